@@ -367,8 +367,11 @@ class RenderCore final : public ImageTextureSink {
   // ---- capture
   /// Reads the shown frame back and hands its pixels to `use`, valid for the
   /// call only; false, without calling it, when there is no frame to read.
-  /// The read-back objects stay for the next read (one frame's worth).
-  bool ReadShownFrame(const std::function<void(const ShownFramePixels&)>& use);
+  /// With `rows` below the frame's height only the rows a nearest-neighbour
+  /// scale to that height takes are read: row i of the pixels is the frame's
+  /// row i * height / rows. The read-back objects stay for the next read (at
+  /// most one frame's worth).
+  bool ReadShownFrame(const std::function<void(const ShownFramePixels&)>& use, std::uint32_t rows = 0);
   /// The shown frame as BGRA rows with opaque alpha.
   bool CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels);
   int SnapshotFrameToTexture();
@@ -583,9 +586,11 @@ class RenderCore final : public ImageTextureSink {
   bool EnsureOverlayTexture(int width, int height);
   bool BuildYuvPipeline();
   void ReleaseCaptureObjects();
-  /// Queues the copy of `back` into the read-back's buffer (made or grown to
-  /// the footprint) and signals its fence's next value.
-  bool SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, FrameReadback* readback);
+  /// Queues the copy of `back` (of the `row_count` rows listed, when given)
+  /// into the read-back's buffer (made or grown to the footprint) and signals
+  /// its fence's next value.
+  bool SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, FrameReadback* readback,
+                           const std::uint32_t* rows = nullptr, std::uint32_t row_count = 0);
   GpuTexture* LastPresentedBuffer();
   int ColorTexture(int red, int green, int blue);
   /// A counted reference to a live texture, or null.

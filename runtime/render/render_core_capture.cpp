@@ -91,7 +91,8 @@ void RenderCore::ReleaseCaptureObjects() {
   m_frame_read = FrameReadback{};
 }
 
-bool RenderCore::SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, FrameReadback* r) {
+bool RenderCore::SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, FrameReadback* r,
+                                     const std::uint32_t* rows, std::uint32_t row_count) {
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu || fp.total == 0) return false;
   if (!r->buffer || r->buffer->Size() < fp.total) {
@@ -114,7 +115,7 @@ bool RenderCore::SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, F
   }
   if (GpuFailed(r->list->Reset())) return false;
   r->list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
-  r->list->CopyTextureToBuffer(r->buffer.get(), fp.offset, fp.row_pitch, back);
+  r->list->CopyTextureToBuffer(r->buffer.get(), fp.offset, fp.row_pitch, back, rows, row_count);
   r->list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
   if (GpuFailed(r->list->Close())) return false;
   GpuCommandList* lists[] = {r->list.get()};
@@ -123,7 +124,7 @@ bool RenderCore::SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, F
   return !GpuFailed(gpu->Signal(r->fence.get(), r->fenceCounter));
 }
 
-bool RenderCore::ReadShownFrame(const std::function<void(const ShownFramePixels&)>& use) {
+bool RenderCore::ReadShownFrame(const std::function<void(const ShownFramePixels&)>& use, std::uint32_t rows) {
   EnsureInitialized();
   if (!GetD3D12Device() || !m_device->SwapChain()) return false;
   // The frame on screen: one drawn but not yet presented is in the current
@@ -131,9 +132,19 @@ bool RenderCore::ReadShownFrame(const std::function<void(const ShownFramePixels&
   GpuTexture* back = m_frame_drawn ? m_device->BackBuffer(m_device->SwapChain()->GetCurrentBackBufferIndex())
                                    : LastPresentedBuffer();
   if (!back || back->Width() == 0 || back->Height() == 0) return false;
-  const GpuFootprint fp = GetCopyableFootprint(back->Width(), back->Height(), back->Format());
+  // A picture scaled down by nearest neighbour needs only its rows: the copy
+  // (and the memory it lands in) is that much smaller.
+  const std::uint32_t height = rows > 0 && rows < back->Height() ? rows : back->Height();
+  std::vector<std::uint32_t> picked;
+  if (height < back->Height()) {
+    picked.resize(height);
+    for (std::uint32_t i = 0; i < height; ++i) {
+      picked[i] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * back->Height() / height);
+    }
+  }
+  const GpuFootprint fp = GetCopyableFootprint(back->Width(), height, back->Format());
   FrameReadback& r = m_frame_read;
-  if (!SubmitFrameReadback(back, fp, &r)) return false;
+  if (!SubmitFrameReadback(back, fp, &r, picked.empty() ? nullptr : picked.data(), height)) return false;
   if (r.fence->GetCompletedValue() < r.fenceCounter && !r.fence->Wait(r.fenceCounter, kCaptureWaitMs)) {
     // Timed out: the buffer may still be written, so it is not read; the
     // device is waited for, so the next read finds the buffer free.
@@ -143,7 +154,7 @@ bool RenderCore::ReadShownFrame(const std::function<void(const ShownFramePixels&
   ShownFramePixels frame;
   frame.pixels = r.buffer->Data() + fp.offset;
   frame.width = back->Width();
-  frame.height = back->Height();
+  frame.height = height;
   frame.rowPitch = fp.row_pitch;
   frame.rgba = back->Format() == GpuFormat::kR8G8B8A8Unorm;
   use(frame);

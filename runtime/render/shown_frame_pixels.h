@@ -9,7 +9,8 @@ namespace torvex {
 
 /// 4 bytes a pixel, rows from the top `rowPitch` bytes apart, red first when
 /// `rgba` (else blue first); the fourth byte is not the frame's (a shown
-/// frame is opaque).
+/// frame is opaque). `height` counts the rows handed out: the frame's own, or
+/// the rows a read picked for a scale to that height.
 struct ShownFramePixels {
   const std::uint8_t* pixels = nullptr;
   std::uint32_t width = 0;

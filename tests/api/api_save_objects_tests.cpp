@@ -520,7 +520,7 @@ TEST_F(SaveObjects, SlotWritesRunWhileFramesGoOnAndEachCallAnswersItsOwnWrite) {
   MidStory(5);
   ASSERT_TRUE(Call("SaveSlot", "saveState", {Arg("1")}));
   SaveServiceHooks hooks = GetSaveServiceHooks();
-  hooks.readFrame = [](const std::function<void(const ShownFramePixels&)>& use) {
+  hooks.readFrame = [](std::uint32_t, const std::function<void(const ShownFramePixels&)>& use) {
     const std::uint8_t pixels[] = {10, 2, 3, 255, 4, 5, 6, 255};
     use(ShownFramePixels{pixels, 2, 1, 8, false});
     return true;

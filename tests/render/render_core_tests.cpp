@@ -672,6 +672,40 @@ TEST_F(RenderCoreTest, ShownFrameReadKeepsItsBufferApartFromThePendingCapture) {
   EXPECT_TRUE(Near(At(thumb, 40, 10, 10), Px{0, 0, 255})) << "the pending capture lost its frame";
 }
 
+// A read of the rows a nearest-neighbour scale takes hands out exactly the
+// frame's rows i * height / rows, byte for byte as the whole read has them.
+TEST_F(RenderCoreTest, ShownFrameReadOfTheScalesRowsHasTheFramesOwnRows) {
+  // A frame whose every row differs: 90 bands of one row each.
+  core->SetSystemUiVisible(true);
+  std::vector<SystemUiSprite> bands;
+  for (int y = 0; y < 90; ++y) {
+    bands.push_back(Sprite(Solid(static_cast<std::uint8_t>(y * 2), static_cast<std::uint8_t>(255 - y), 40, 255, 1, 1),
+                           0, y, 160, 1));
+  }
+  core->SetSystemUiSprites(bands.data(), static_cast<int>(bands.size()));
+  core->DrawFrame();
+  std::vector<std::uint8_t> whole;
+  std::size_t whole_pitch = 0;
+  ASSERT_TRUE(core->ReadShownFrame([&](const ShownFramePixels& frame) {
+    whole.assign(frame.pixels, frame.pixels + static_cast<std::size_t>(frame.rowPitch) * frame.height);
+    whole_pitch = frame.rowPitch;
+  }));
+  ASSERT_NE(std::memcmp(whole.data(), whole.data() + whole_pitch * 45, 160 * 4), 0) << "rows 0 and 45 alike";
+  for (const std::uint32_t rows : {1u, 17u, 89u}) {
+    ASSERT_TRUE(core->ReadShownFrame(
+        [&](const ShownFramePixels& frame) {
+          ASSERT_EQ(frame.height, rows);
+          for (std::uint32_t i = 0; i < rows; ++i) {
+            const std::uint8_t* want = whole.data() + whole_pitch * (i * 90 / rows);
+            EXPECT_EQ(std::memcmp(frame.pixels + static_cast<std::size_t>(frame.rowPitch) * i, want, 160 * 4), 0)
+                << "row " << i << " of " << rows;
+          }
+        },
+        rows));
+  }
+  ASSERT_TRUE(core->ReadShownFrame([&](const ShownFramePixels& frame) { EXPECT_EQ(frame.height, 90u); }, 90));
+}
+
 TEST_F(RenderCoreTest, AsyncCaptureAndSnapshot) {
   const int red = Solid(0, 0, 255, 255, 16, 9);
   core->SetSystemUiVisible(true);

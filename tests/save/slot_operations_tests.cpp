@@ -48,7 +48,7 @@ class SlotOps : public test::SaveTest {
   void SetUp() override {
     SaveTest::SetUp();
     SaveServiceHooks hooks;
-    hooks.readFrame = [](const std::function<void(const ShownFramePixels&)>& use) {
+    hooks.readFrame = [](std::uint32_t, const std::function<void(const ShownFramePixels&)>& use) {
       std::vector<std::uint8_t> px;
       for (int i = 0; i < 8; ++i) px.insert(px.end(), {std::uint8_t(i), 0, 0, 255});
       use(ShownFramePixels{px.data(), 4, 2, 16, false});

@@ -75,8 +75,9 @@ bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels) 
                                     : SaveThumbnailFromOverride(width, height, pixels)) {
     return true;
   }
-  // Scaled straight from the pixels the reader holds: the frame is never
-  // copied whole.
+  // Scaled straight from the pixels the reader holds, which are only the rows
+  // the scale takes (row y of the read is the frame's row y * frame height /
+  // height, as the scale's own pick): the frame is never copied whole.
   bool scaled = false;
   const auto scale = [&](const ShownFramePixels& frame) {
     if (frame.pixels == nullptr || frame.width < 1 || frame.height < 1 || frame.rowPitch / 4 < frame.width) {
@@ -86,7 +87,7 @@ bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels) 
     ScaleNearestToBgra(frame, width, height, pixels->data());
     scaled = true;
   };
-  return hooks.readFrame && hooks.readFrame(scale) && scaled;
+  return hooks.readFrame && hooks.readFrame(static_cast<std::uint32_t>(height), scale) && scaled;
 }
 
 bool CapturePendingThumbnail(int width, int height) {

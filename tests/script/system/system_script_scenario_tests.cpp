@@ -276,7 +276,7 @@ TEST_F(QuitSaveTest, DirectJumpFromAnAbsolutePath) {
 TEST_F(ScenarioTest, SaveMenuTakesTheThumbnailOnce) {
   int captures = 0;
   SaveServiceHooks hooks;
-  hooks.readFrame = [&captures](const std::function<void(const ShownFramePixels&)>& use) {
+  hooks.readFrame = [&captures](std::uint32_t, const std::function<void(const ShownFramePixels&)>& use) {
     ++captures;
     const std::uint8_t pixel[4] = {};
     use(ShownFramePixels{pixel, 1, 1, 4, false});
