@@ -327,25 +327,32 @@ TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {
 }
 
 // The slot save's three writes and a series push made with kept buffers
-// write the same files as with buffers of their own, into the memory of the
-// save before; between saves the record is empty and no buffer holds more
-// than kKeptBytes, whatever size a save took.
+// write the same files as with buffers of their own (the variables in the
+// same order too, after a save with many more), into the memory of the save
+// before; between saves the record is empty and no buffer holds more than
+// kKeptBytes, whatever size a save took.
 TEST_F(SlotOps, SavesWithKeptBuffersWriteTheSameFilesInTheMemoryTheyKeep) {
   StartFrameClock(16);  // one "__savedAt__" for every save
   struct ClockBack {
     ~ClockBack() { StartFrameClock(0); }
   } clock_back;
-  const auto three_writes = [](int slot, int thumb_side, SlotSaveBuffers* buffers) {
-    return SaveSlot::SaveState(slot, "scenario/a.txt", "*l", {{"x", 1}}, 2, buffers) &&
+  const auto variables = [](int count) {
+    ResumeVariables vars;
+    for (int i = 0; i < count; ++i) vars["v" + std::to_string(i)] = i;
+    return vars;
+  };
+  const auto three_writes = [](int slot, int thumb_side, const ResumeVariables& vars, SlotSaveBuffers* buffers) {
+    return SaveSlot::SaveState(slot, "scenario/a.txt", "*l", vars, 2, buffers) &&
            SaveSlotThumbnail(slot, thumb_side, thumb_side, buffers) && SetSaveSlotValue(slot, "memo", "メモ", buffers);
   };
   SlotSaveBuffers kept;
-  ASSERT_TRUE(three_writes(1, 8, nullptr));
-  ASSERT_TRUE(three_writes(2, 8, &kept));
+  ASSERT_TRUE(three_writes(4, 8, variables(500), &kept));
+  ASSERT_TRUE(three_writes(1, 8, variables(40), nullptr));
+  ASSERT_TRUE(three_writes(2, 8, variables(40), &kept));
   EXPECT_EQ(ReadBytes(GetSaveSlotPath(2)), ReadBytes(GetSaveSlotPath(1)));
   ASSERT_NE(kept.SharedFile(), nullptr);
   const std::uint8_t* file = kept.SharedFile()->data();
-  ASSERT_TRUE(three_writes(2, 8, &kept));
+  ASSERT_TRUE(three_writes(2, 8, variables(40), &kept));
   EXPECT_EQ(kept.SharedFile()->data(), file) << "the second slot save wrote into new memory";
   EXPECT_EQ(ReadBytes(GetSaveSlotPath(2)), ReadBytes(GetSaveSlotPath(1)));
 
@@ -363,7 +370,7 @@ TEST_F(SlotOps, SavesWithKeptBuffersWriteTheSameFilesInTheMemoryTheyKeep) {
   EXPECT_EQ(kept.record.thumbPixels.data(), picture) << "the second quick save's picture took new memory";
   EXPECT_TRUE(kept.record.scenarioPath.empty() && kept.record.meta.empty() && kept.record.thumbPixels.empty());
 
-  ASSERT_TRUE(three_writes(3, 1024, &kept)) << "a 4 MiB picture";
+  ASSERT_TRUE(three_writes(3, 1024, {}, &kept)) << "a 4 MiB picture";
   EXPECT_TRUE(kept.SharedFile() == nullptr || kept.SharedFile()->capacity() <= SlotSaveBuffers::kKeptBytes);
   EXPECT_LE(kept.thumbnail.capacity(), SlotSaveBuffers::kKeptBytes);
   EXPECT_LE(kept.record.thumbPixels.capacity(), SlotSaveBuffers::kKeptBytes);

@@ -82,7 +82,9 @@ void ClearSaveBlob(SaveBlob* blob) {
   blob->scenarioPath.clear();
   blob->label.clear();
   blob->lineIndex = 0;
-  blob->variables.clear();
+  // A new map, not a cleared one: the order its names are written in
+  // follows its buckets, which stay as those of a record read afresh.
+  decltype(blob->variables)().swap(blob->variables);
   blob->visualBlob.clear();
   blob->backlogBlob.clear();
   blob->meta.clear();
@@ -104,7 +106,6 @@ void SlotSaveBuffers::EndSave() {
   thumbnail.clear();
   KeepAtMost(&thumbnail, kKeptBytes);
   KeepAtMost(&record.meta, kKeptBytes);
-  if (record.variables.bucket_count() * sizeof(void*) > kKeptBytes) record.variables = {};
   if (m_file && m_file->capacity() > kKeptBytes) m_file.reset();
 }
 
@@ -216,8 +217,8 @@ bool DecodeSaveSlotFileInPlace(std::vector<std::uint8_t>* bytes, SaveBlob* blob)
   if (in.Left() < 8) return true;
   in.U32(&blob->thumbWidth);
   in.U32(&blob->thumbHeight);
-  std::vector<std::uint8_t> pixels;
-  if (in.Bytes32(&pixels) && !pixels.empty()) blob->thumbPixels = std::move(pixels);
+  // Into the record's own buffer, which a kept record has used before.
+  in.Bytes32(&blob->thumbPixels);
   return true;
 }
 

@@ -29,7 +29,9 @@ struct SaveBlob {
   std::vector<std::uint8_t> thumbPixels;  ///< BGRA, rows from the top
 };
 
-/// Empties the record and keeps its buffers for the next fill.
+/// Empties the record and keeps its byte buffers for the next fill (the
+/// variables start as a new map, so that a record filled again writes its
+/// names in the order a new record would).
 void ClearSaveBlob(SaveBlob* blob);
 
 /// The buffers a slot save fills and writes, kept by the object that saves
