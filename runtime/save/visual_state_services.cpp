@@ -1,6 +1,7 @@
 #include "runtime/save/visual_state_services.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
@@ -28,7 +29,9 @@ void SaveQuickResume(const std::string& script, const std::string& label,
 }
 
 bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
-                const std::unordered_map<std::string, int>& variables, std::size_t index, SlotSaveBuffers* buffers) {
+                const std::unordered_map<std::string, int>& variables, std::size_t index, SlotSaveBuffers* buffers,
+                std::function<void()> meanwhile) {
+  SaveWriteMeanwhile while_writing(std::move(meanwhile));
   int base = -1, max = 0;
   if (!FindSlotSeries(series, &base, &max) || base < 0 || max <= 0 || script.empty()) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
@@ -54,7 +57,7 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
       blob.thumbPixels.clear();
     }
     SetSaveBlobMeta(&blob, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
-    ok = PushIntoSlotSeries(base, max, blob, &moved, &use);
+    ok = PushIntoSlotSeries(base, max, blob, &moved, &use, &while_writing);
     if (hooks.saveEnd) hooks.saveEnd(ok);
   }
   const int after1 = max > 1 && SaveSlotExists(base + 1) ? 1 : 0;

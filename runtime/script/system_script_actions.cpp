@@ -494,8 +494,10 @@ void SystemScriptEngine::QuickSaveAction() {
   const ScenarioScriptEngine& s = *scenarioEngine;
   const auto vars = PlainScenarioVars(s.variables);
   SaveQuickSave(s.scriptPath, s.currentLabel, vars, s.currentIndex);
-  SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex, SlotSaves());
-  Backlog::SaveToFile();
+  // The two files are apart: the backlog goes into the system save while the
+  // worker flushes the slot's file.
+  SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex, SlotSaves(),
+             [] { Backlog::SaveToFile(); });
   DiagLog::Writef("[計測] quick save: 全体 %.2fms\n", static_cast<double>(RealNowUs() - started) / 1000.0);
   for (const char* button : {"qload", "load"}) SetMessageButtonEnabled(button, true);
 }

@@ -1,6 +1,8 @@
 // Slot operations (state, texts, summary, copy, move, swap, delete, newest
 // slot) with injected file faults, save series, thumbnails and the read-flag
 // export.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -30,6 +32,20 @@ std::string g_fail_path;  // the rename into this file fails
 
 bool FailRenameInto(FileStep step, std::string_view path) {
   return !(step == FileStep::kRename && path.find(g_fail_path) != std::string_view::npos);
+}
+
+// A slot file's flush held until the caller's work has run, for at most 5 s:
+// whether it was let go by that work.
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_changed;
+bool g_work_ran = false;
+bool g_flush_saw_work = false;
+bool HoldSlotFlushForTheWork(FileStep step, std::string_view path) {
+  if (step == FileStep::kFlush && path.find("quicksave01.dat") != std::string_view::npos) {
+    std::unique_lock<std::mutex> lock(g_hold_mutex);
+    g_flush_saw_work = g_hold_changed.wait_for(lock, std::chrono::seconds(5), [] { return g_work_ran; });
+  }
+  return true;
 }
 
 // The names files were renamed to (the flushing worker renames too).
@@ -203,6 +219,29 @@ TEST_F(SlotOps, ASeriesOfOneReplacesItsSlotInOneWrite) {
   ASSERT_TRUE(pushed);
   EXPECT_EQ(g_renames, std::vector<std::string>{"quicksave01.dat"});
   EXPECT_EQ(ScriptOf(10), "scenario/2.txt");
+}
+
+// The caller's work given to a series push runs once, while the new save's
+// flush is still held on the worker; with no series to push into it still
+// runs once.
+TEST_F(SlotOps, ASeriesPushRunsTheCallersWorkWhileItsFileIsFlushed) {
+  SetSaveSeries("quicksave", 10, 1);
+  g_work_ran = g_flush_saw_work = false;
+  int runs = 0;
+  SetFileFaultHook(&HoldSlotFlushForTheWork);
+  const bool pushed = SaveSeries("quicksave", "scenario/1.txt", "*l", {}, 0, nullptr, [&runs] {
+    ++runs;
+    const std::lock_guard<std::mutex> lock(g_hold_mutex);
+    g_work_ran = true;
+    g_hold_changed.notify_all();
+  });
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(pushed);
+  EXPECT_TRUE(g_flush_saw_work) << "the work ran only after the write";
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ScriptOf(10), "scenario/1.txt");
+  EXPECT_FALSE(SaveSeries("nosuch", "scenario/1.txt", "*l", {}, 0, nullptr, [&runs] { ++runs; }));
+  EXPECT_EQ(runs, 2);
 }
 
 // An ordinary slot save (SaveSlot.save from the save screen) records the

@@ -33,7 +33,7 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 // shut down) is done on this thread, so the caller always has it done, a
 // quit meanwhile included.
 bool ReplaceFileWithFrames(const std::string& path, const std::shared_ptr<const std::vector<std::uint8_t>>& shared,
-                           const std::string& named) {
+                           const std::string& named, SaveWriteMeanwhile* meanwhile) {
   const std::vector<std::uint8_t>& bytes = *shared;
   preload::ImagePreloadStore& worker = WinImagePreload::Store();
   // Frames are drawn by the main thread alone, and the worker cannot wait
@@ -55,6 +55,7 @@ bool ReplaceFileWithFrames(const std::string& path, const std::shared_ptr<const 
   if (!posted) {
     return ReplaceFile(path, bytes, true, named);
   }
+  if (meanwhile != nullptr) meanwhile->Run();
   auto running = [&answer] { return answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready; };
   WaitWithFrames([&] { return running() && worker.HasWorker(); },
                  [&answer](std::uint32_t ms) { answer.wait_for(std::chrono::milliseconds(ms)); });
@@ -77,7 +78,7 @@ bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& 
 }
 
 bool WriteSaveFileBytes(std::string_view path, std::shared_ptr<const std::vector<std::uint8_t>> shared, bool flush,
-                        std::string_view becomes) {
+                        std::string_view becomes, SaveWriteMeanwhile* meanwhile) {
   const std::vector<std::uint8_t>& bytes = *shared;
   const std::string named(becomes.empty() ? path : becomes);
   if (bytes.size() > kMaxSaveFileBytes) {
@@ -89,7 +90,8 @@ bool WriteSaveFileBytes(std::string_view path, std::shared_ptr<const std::vector
   // rename; unflushed, the rename alone keeps the old file or the new one
   // whole for the next start after a kill.
   const std::string target(path);
-  const bool written = flush ? ReplaceFileWithFrames(target, shared, named) : ReplaceFile(target, bytes, false, named);
+  const bool written =
+      flush ? ReplaceFileWithFrames(target, shared, named, meanwhile) : ReplaceFile(target, bytes, false, named);
   if (!written) {
     DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + named);
     RecordSaveFileWrite(named, false);

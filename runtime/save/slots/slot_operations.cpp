@@ -280,7 +280,8 @@ bool SwapSlots(int a, int b) {
   return ok;
 }
 
-bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers) {
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers,
+                        SaveWriteMeanwhile* meanwhile) {
   *moved = 0;
   if (count < 1 || !InRange(base) || !InRange(base + count - 1)) return false;
   // A display lost during the write ends the program once the new save is
@@ -299,8 +300,8 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, S
   // A series of one has no save to move: the atomic replace of its slot
   // keeps the old save or the new one whole by itself, without a staging
   // name and a second rename (and folder sync) after it.
-  if (count == 1) return WriteSaveFileBytes(first, use.SharedFile(), true);
-  if (!WriteSaveFileBytes(staged, use.SharedFile(), true, first)) return false;
+  if (count == 1) return WriteSaveFileBytes(first, use.SharedFile(), true, {}, meanwhile);
+  if (!WriteSaveFileBytes(staged, use.SharedFile(), true, first, meanwhile)) return false;
   bool drop_oldest = false;
   for (int n = count - 1; n >= 1; --n) {
     const std::string from = GetSaveSlotPath(base + n - 1);

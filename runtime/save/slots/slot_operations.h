@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/save_slot_file.h"
 
@@ -98,8 +99,10 @@ inline constexpr const char* kStagedSlotSuffix = ".writing";
 /// atomic write). `moved` counts the saves moved. False when the write fails
 /// (nothing moved) or the final rename fails (the new save stays under the
 /// staging name, which the next start puts in place). With `buffers` the
-/// file is encoded into their kept bytes.
-bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers = nullptr);
+/// file is encoded into their kept bytes; `meanwhile` runs while the new
+/// file's write waits for the disk (see SaveWriteMeanwhile).
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers = nullptr,
+                        SaveWriteMeanwhile* meanwhile = nullptr);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);
 /// "__savedAt__", else the file time as local "YYYY/MM/DD hh:mm:ss", else empty.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -31,10 +32,12 @@ void ClearSaveSeriesForTests();
 /// is deleted, the others move one slot on, the new save goes to the base.
 /// False for an undeclared or unusable series, an empty path, during a
 /// scene replay, or when the write fails. With `buffers` the record, its
-/// thumbnail and the file are theirs (emptied when it ends).
+/// thumbnail and the file are theirs (emptied when it ends). `meanwhile`
+/// runs once: while the new save's write waits for the disk, else (no save
+/// written, or written on this thread) before the call returns.
 bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
                 const std::unordered_map<std::string, int>& variables, std::size_t index,
-                SlotSaveBuffers* buffers = nullptr);
+                SlotSaveBuffers* buffers = nullptr, std::function<void()> meanwhile = {});
 /// The base slot of "quicksave" when it holds a save, else -1.
 int GetQuickSaveSeriesSlot();
 
