@@ -23,6 +23,21 @@
     free mode's objects.
   * docs/making-a-game.md: the pictures of the backlog screen (its asset
     table, each stated picture with its four endings).
+  * docs/script-language.md: the calls that cross between the system
+    script's variables and the scenario's: the System methods that read the
+    scenario's store, the scenario commands that write the system script's,
+    and the GameState methods and scenario commands of the game variables
+    both reach.
+  * docs/script-objects.md: the Game2D methods whose argument is a table's
+    name (those whose host function reads the table store).
+  * docs/publishing-updates.md: each log line it quotes is one the game
+    writes to its update log (WriteUpdateLog's texts, the updater's name
+    filled in).
+
+Where the keys are listed (README.md's keys, docs/settings.md's paragraph of
+A and S, the tutorial's message-window step), the names the skip key and
+Ctrl depend on must be named: the message-window button S asks for and the
+setting that lets Ctrl pass unread lines.
 
 A document's list is the backticked names in the first cell of the table
 rows of its section (a call `name(...)` or `Object.name(...)` counts as
@@ -65,10 +80,23 @@ TACTICS_STEP = "runtime/genres/tactics/game2d_tactics_host_step.cpp"
 TACTICS_END = "runtime/genres/tactics/game2d_tactics_host_end.cpp"
 TACTICS_MENU = "runtime/genres/tactics/tactics_battle_menu.cpp"
 
+CLICK_WAIT = "runtime/scenario/scenario_waits.cpp"
+SCENARIO_DIR = "runtime/scenario"
+API_DISPATCH_DIR = "runtime/api/dispatch"
+GAME2D_COMMANDS = "runtime/game2d/host/game2d_commands.cpp"
+GAME_STATE_METHODS = "runtime/game2d/host/game_state_methods.cpp"
+GAME2D_CONTENT = "runtime/game2d/host/game2d_content.cpp"
+GAME2D_CONTENT_METHODS = "runtime/game2d/host/game2d_content_methods.cpp"
+UPDATE_DIR = "runtime/dialogs/update"
+UPDATE_NAMES = "runtime/dialogs/update/update_check.h"
+
 LANGUAGE_DOC = "docs/script-language.md"
 SETTINGS_DOC = "docs/settings.md"
 GAME2D_DOC = "docs/game2d-runs.md"
 TUTORIAL_DOC = "docs/making-a-game.md"
+README_DOC = "README.md"
+OBJECTS_DOC = "docs/script-objects.md"
+UPDATES_DOC = "docs/publishing-updates.md"
 
 # The parser's functions whose operators are the expression grammar's.
 EXPRESSION_FUNCTIONS = ("ParseExpression", "ParseConditional", "ParseExponent", "ParseUnary", "ParsePostfix",
@@ -98,6 +126,14 @@ class Tree:
         if rel not in self._texts:
             self._texts[rel] = strip_comments(self.raw(rel))
         return self._texts[rel]
+
+    def files(self, folder):
+        """The C++ sources of folder (not its tests), by their paths from the root."""
+        path = os.path.join(self.root, folder)
+        if not os.path.isdir(path):
+            raise ParseError("missing source folder " + folder)
+        return sorted(folder + "/" + f for f in os.listdir(path)
+                      if f.endswith(".cpp") and not f.endswith("_test.cpp") and not f.endswith("_tests.cpp"))
 
     def function(self, rel, name):
         """The body of the function `name` (or Class::name) defined in rel."""
@@ -264,6 +300,95 @@ def backlog_names(tree):
     return {"backlog pictures": names}
 
 
+ROW_RE = re.compile(r'\{\s*"(\w+)"\s*,\s*&(\w+)\s*\}')
+
+
+def rows_reaching(tree, rel, marker):
+    """The names of rel's table rows {"name", &Handler} whose handler reaches marker (a pattern): in its own body or
+    through a function of rel whose body holds it."""
+    if not re.search(marker, tree.raw(rel)):
+        return set()
+    text = tree.text(rel)
+    bodies = {}
+    for full, _params, body, _start, _end in function_bodies(text):
+        bodies.setdefault(full.split("::")[-1], []).append(body)
+    reaching = {name for name, texts in bodies.items() if any(re.search(marker, t) for t in texts)}
+    callers = {name for name, texts in bodies.items()
+               if any(re.search(r"(?<![\w.>])%s\(" % re.escape(r), t) for r in reaching for t in texts)}
+    reaching |= callers
+    return {row for row, handler in ROW_RE.findall(text) if handler in reaching}
+
+
+def crossing_names(tree):
+    """The calls that cross between the system script's variables, the scenario's and the game variables."""
+    reads_scenario = set()
+    for rel in tree.files(API_DISPATCH_DIR):
+        reads_scenario |= rows_reaching(tree, rel, r"\.GetScenarioVar\(")
+    writes_system = set()
+    for rel in tree.files(SCENARIO_DIR):
+        writes_system |= rows_reaching(tree, rel, r"\bSetScriptVarInt\b")
+    game = rows_reaching(tree, GAME2D_COMMANDS, r"\bGameState::Instance\(\)")
+    game |= rows_reaching(tree, GAME_STATE_METHODS, r"\bGameState::Instance\(\)")
+    needed(reads_scenario, "the System methods that read the scenario's variables")
+    needed(writes_system, "the scenario commands that set the system script's variables")
+    needed(game, "the game variables' methods and commands")
+    return {"variable crossings": reads_scenario | writes_system | game}
+
+
+def skip_key_names(tree):
+    """The button whose state lets S switch skip mode on, and the setting that lets Ctrl pass unread lines."""
+    handle = tree.function(CLICK_WAIT, "ClickWait::Handle")
+    buttons = set(re.findall(r'IsMessageWindowButtonEnabled\("(\w+)"\)', branch(handle, "IsKeyPress(e, kVkS)")))
+    settings = set(re.findall(r"\bUserConfig::Instance\(\)\.(\w+)", tree.function(CLICK_WAIT, "IsCtrlSkipHeld")))
+    return {"skip key's names": needed(buttons, "%s: the button of the S key" % CLICK_WAIT) |
+            needed(settings, "%s: Ctrl's setting" % CLICK_WAIT)}
+
+
+def table_argument_names(tree):
+    """The Game2D methods whose handler calls a host function that reads the table store."""
+    readers = {full.split("::")[-1] for full, _params, body, _start, _end in function_bodies(tree.text(GAME2D_CONTENT))
+               if full.startswith("Game2DHost::") and "ContentTable(" in body}
+    methods = set()
+    for reader in needed(readers, "%s: the host functions that read a table" % GAME2D_CONTENT):
+        methods |= rows_reaching(tree, GAME2D_CONTENT_METHODS, r"\." + reader + r"\(")
+    return {"Game2D methods that take a table": needed(methods, "%s: the methods that read a table" %
+                                                       GAME2D_CONTENT_METHODS)}
+
+
+def call_arguments(text, start):
+    """The text between the bracket at start - 1 and its partner, string literals skipped."""
+    depth, i = 1, start
+    while i < len(text) and depth:
+        if text[i] == '"':
+            i = STRING_RE.match(text, i).end()
+            continue
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        i += 1
+    return text[start:i - 1]
+
+
+def update_log_lines(tree):
+    """Patterns of the texts the game writes to its update log: literals as they are, the updater's name filled in,
+    anything else any text; a text with no literal of its own (made elsewhere) gives none."""
+    names = dict(re.findall(r'\b(k\w+)\s*=\s*"([^"]*)"', tree.text(UPDATE_NAMES)))
+    patterns = []
+    for rel in tree.files(UPDATE_DIR):
+        text = tree.text(rel)
+        for m in re.finditer(r"\bWriteUpdateLog\(", text):
+            pattern = ""
+            for piece in re.split(r"\s\+\s", call_arguments(text, m.end())):
+                piece = re.sub(r"^std::string\((.*)\)$", r"\1", piece.strip())
+                if STRING_RE.fullmatch(piece):
+                    pattern += re.escape(STRING_RE.fullmatch(piece).group(1))
+                elif piece in names:
+                    pattern += re.escape(names[piece])
+                else:
+                    pattern += ".+"
+            if pattern.replace(".+", ""):
+                patterns.append(re.compile(pattern))
+    return needed(patterns, "%s: the update log's lines" % UPDATE_DIR)
+
+
 # ---- the documents ---------------------------------------------------------
 
 def read_doc(root, rel):
@@ -297,10 +422,17 @@ def name_of(span):
 
 
 def table_names(lines):
-    """The names of the first cells of the table rows among lines."""
+    """The names of the first cells of the table rows among lines; a table of examples (headed `| Written |`) names
+    none."""
     names = set()
+    examples = False
     for line in lines:
-        if not line.startswith("|") or re.match(r"\|\s*-", line):
+        if not line.startswith("|"):
+            examples = False
+            continue
+        if line.startswith("| Written |"):
+            examples = True
+        if examples or re.match(r"\|\s*-", line):
             continue
         cells = re.split(r"(?<!\\)\|", line)
         if len(cells) > 1:
@@ -321,6 +453,52 @@ def paragraph_names(lines, lead):
             text += " " + later
         return {name_of(s) for s in SPAN_RE.findall(text)}
     raise ParseError("no line with " + lead)
+
+
+def bullet_names(lines, lead):
+    """The names of the list item that starts with `lead`, up to the next item or blank line."""
+    for i, line in enumerate(lines):
+        if not line.startswith(lead):
+            continue
+        text = line[len(lead):]
+        for later in lines[i + 1:]:
+            if not later.strip() or later.startswith("- "):
+                break
+            text += " " + later
+        return {name_of(s) for s in SPAN_RE.findall(text)}
+    raise ParseError("no list item " + lead)
+
+
+JAPANESE_RE = re.compile("[\u3040-\u30ff\u3400-\u9fff]")
+
+
+def quoted_log_lines(doc):
+    """The backticked spans of the prose (outside code blocks) that hold Japanese: the log lines a document quotes."""
+    spans = []
+    fenced = False
+    for line in doc.split("\n"):
+        if line.lstrip().startswith("```"):
+            fenced = not fenced
+        elif not fenced:
+            spans += [s for s in re.findall(r"`([^`]+)`", line) if JAPANESE_RE.search(s)]
+    return spans
+
+
+def setting_of(name):
+    """A setting as the engine keys it: `config.ctrlSkipMode` is ctrlSkipMode."""
+    return name[len("config."):] if name.startswith("config.") else name
+
+
+def table_argument_rows(heading):
+    """The methods of the section's table whose first argument is a table's name."""
+    def read(doc, rel):
+        names = set()
+        for line in section(doc, heading, rel):
+            cells = re.split(r"(?<!\\)\|", line)
+            if len(cells) > 2 and cells[2].strip().startswith("table:"):
+                names |= {name_of(s) for s in SPAN_RE.findall(cells[1])}
+        return names
+    return read
 
 
 def word_of(span):
@@ -370,12 +548,26 @@ CHECKS = [
     (GAME2D_DOC, "RPG field end words", paragraph("## The RPG field", "A run ends with", word_of)),
     (GAME2D_DOC, "tactics end words", paragraph("## The tactics battle", "A run ends with", word_of)),
     (TUTORIAL_DOC, "backlog pictures", table("### The backlog's pictures")),
+    (LANGUAGE_DOC, "variable crossings", table("## The system script's variables and the scenario's")),
+    (OBJECTS_DOC, "Game2D methods that take a table", table_argument_rows("## `Game2D`")),
+]
+
+# Each check of a passage that must name what the sources hold (among other names):
+# (document, list name, how its names are read).
+NAMING_CHECKS = [
+    (README_DOC, "skip key's names",
+     lambda doc, rel: {setting_of(n) for n in bullet_names(doc.split("\n"), "- Keys:")}),
+    (SETTINGS_DOC, "skip key's names",
+     paragraph("## What ends auto mode and skip mode", "A turns auto mode on", setting_of)),
+    (TUTORIAL_DOC, "skip key's names",
+     paragraph("## 5. The message window, its save and load, and the choices", "The keys at a line:", setting_of)),
 ]
 
 
 def source_names(tree):
     names = {}
-    for reader in (language_names, settings_names, game2d_names, backlog_names):
+    for reader in (language_names, settings_names, game2d_names, backlog_names, crossing_names, skip_key_names,
+                   table_argument_names):
         names.update(reader(tree))
     return names
 
@@ -395,6 +587,18 @@ def differences(root):
             out.append("%s: the %s do not list `%s`, which the sources hold" % (rel, name, missing))
         for extra in sorted(listed - held):
             out.append("%s: the %s list `%s`, which the sources do not hold" % (rel, name, extra))
+    for rel, name, read in NAMING_CHECKS:
+        if rel not in docs:
+            docs[rel] = read_doc(root, rel)
+        for missing in sorted(sources[name] - read(docs[rel], rel)):
+            out.append("%s: where the keys are listed, the %s leave out `%s`, which the sources hold" %
+                       (rel, name, missing))
+    if UPDATES_DOC not in docs:
+        docs[UPDATES_DOC] = read_doc(root, UPDATES_DOC)
+    patterns = update_log_lines(tree)
+    for quoted in quoted_log_lines(docs[UPDATES_DOC]):
+        if not any(p.fullmatch(quoted) for p in patterns):
+            out.append("%s: `%s` is no line the game writes to its update log" % (UPDATES_DOC, quoted))
     return out
 
 

@@ -328,7 +328,7 @@ def locked_tile(x, y):
     return (50, 50, 60, 255)
 
 
-def write_labelled_button(path, width, height, pixel, label, color):
+def write_labelled_button(path, width, height, pixel, label, color, size=30):
     # A button face from the pixel function with its word centred on it by
     # ffmpeg's text filter in the game's Japanese font (the picture-look
     # question draws no text of its own on its buttons).
@@ -339,7 +339,7 @@ def write_labelled_button(path, width, height, pixel, label, color):
         os.replace(face, path)
         return
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", face, "-vf",
-                    "drawtext=fontfile=" + font + ":text=" + label + ":fontsize=30:fontcolor=" + color + ":"
+                    "drawtext=fontfile=" + font + ":text=" + label + ":fontsize=" + str(size) + ":fontcolor=" + color + ":"
                     "x=(w-tw)/2:y=(h-th)/2",
                     "-frames:v", "1", "-pix_fmt", "rgba", path], check=True)
     os.remove(face)
@@ -359,6 +359,26 @@ def write_dialog_pictures():
         write_labelled_button(os.path.join(folder, name + ".png"), 200, 60,
                               lambda x, y, c=color: (255, 255, 255, 255) if x < 3 or y < 3 or x >= 197 or y >= 57
                               else c, label, ink)
+
+
+def message_window_off_face(x, y):
+    # A 72 x 28 message-window button that cannot be used: the pale outer rim
+    # of the live ones, a lighter blue inner rim and a grey face.
+    if x < 1 or y < 1 or x >= 71 or y >= 27:
+        return (119, 188, 238, 255)
+    if x < 2 or y < 2 or x >= 70 or y >= 26:
+        return (0, 61, 111, 255)
+    return (47, 47, 47, 255)
+
+
+def write_message_window_off_buttons():
+    # The off pictures of the message window's scene back and skip buttons
+    # (at a line not read yet, with no scene to go back to), their words dim
+    # on the grey face as on the quick load's btn_qload_off.
+    folder = os.path.join(OUT, "meswnd")
+    for name, label in (("btn_sceneback_off", "戻る"), ("btn_skip_off", "スキップ")):
+        write_labelled_button(os.path.join(folder, name + ".png"), 72, 28, message_window_off_face, label,
+                              "0x5F5F5F", 15)
 
 
 def skin_panel(fill, frame):
@@ -1111,6 +1131,7 @@ def main():
     write_png(os.path.join(OUT, "button_pick.png"), 240, 60, band((40, 90, 170, 255), (250, 210, 80, 255), 240, 60, 4))
     write_png(os.path.join(OUT, "button_pick_on.png"), 240, 60, band((90, 160, 240, 255), (250, 210, 80, 255), 240, 60, 4))
     write_png(os.path.join(OUT, "meswnd", "window_bg.png"), 1280, 200, message_window_bg)
+    write_message_window_off_buttons()
     write_dialog_pictures()
     write_gesture_pictures()
     write_dialog_skin()

@@ -14,9 +14,12 @@ class ProgramLauncher {
   virtual ~ProgramLauncher() = default;
   /// Starts `program` (a full path) detached with the arguments.
   virtual bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) = 0;
-  /// Opens an http(s) address.
+  /// Opens an http(s) address. False when it was refused or no program of
+  /// the desktop opens it; the terminal stays quiet.
   virtual bool OpenUrl(const std::string& url) = 0;
-  /// Opens a local document (full path) in its desktop handler.
+  /// Opens a local document or folder (full path) in its desktop handler.
+  /// False when no program of the desktop opens it (none installed); the
+  /// terminal stays quiet.
   virtual bool OpenDocument(const std::string& path) = 0;
 };
 

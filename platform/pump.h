@@ -83,9 +83,9 @@ int QuitExitCode();
 void ClearQuit();
 
 /// `listener` runs once, when the quit latch is first raised: on the thread
-/// that raised it, or for SIGTERM and SIGINT on a thread of its own, whatever
-/// the main thread is doing then (held in a wait of the window system's
-/// driver, say). The program starts its shutdown watchdog there, so a quit
+/// that raised it, or for SIGTERM, SIGINT and SIGHUP on a thread of its own,
+/// whatever the main thread is doing then (held in a wait of the window
+/// system's driver, say). The program starts its shutdown watchdog there, so a quit
 /// whose way out blocks still ends in time. Set it before
 /// InstallQuitSignalHandlers.
 void SetQuitListener(std::function<void()> listener);
@@ -99,9 +99,10 @@ void SetQuitListener(std::function<void()> listener);
 /// which would wait for that thread. Main thread, once.
 void BeginQuitEnd(std::function<void()> end_now);
 
-/// SIGTERM and SIGINT raise the quit latch with exit code 0 and wake the
-/// pump through a pipe it watches. May be called before InitPump (the latch
-/// is raised at once); call it again after InitPump to connect the pump.
+/// SIGTERM, SIGINT and SIGHUP raise the quit latch with exit code 0 and wake
+/// the pump through a pipe it watches; a SIGHUP the process was started to
+/// ignore (nohup) stays ignored. May be called before InitPump (the latch is
+/// raised at once); call it again after InitPump to connect the pump.
 void InstallQuitSignalHandlers();
 
 /// What the program does when its window system goes away under it (the X
@@ -117,7 +118,11 @@ void SetDisplayLostHandler(std::function<void()> handler);
 /// leave the window system's own events (its input, its notices) and the
 /// events posted to windows for after the last one ends (a wait for the
 /// player begun inside it, with an input hold of its own, takes them as
-/// always), and look at the display's connection themselves: a
+/// always). A close of a game window that the X server brings meanwhile
+/// (the close box, Alt+F4, a window manager's close message) raises the
+/// quit latch at once, as SIGTERM does, so the work runs on as under any
+/// quit; the window's own close comes after it. The waits look at the
+/// display's connection themselves: a
 /// display lost meanwhile raises the quit latch, so the work runs on as
 /// under any quit, and the display-lost handler runs when the last one ends
 /// (or kDeferredDisplayEndMs after the loss, should the work take longer),

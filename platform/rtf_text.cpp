@@ -123,32 +123,53 @@ int CodePageOfCharset(long long charset) {
 constexpr std::size_t kMaxFonts = 256;
 
 // The \'hh bytes of a run, decoded together in the code page in force so
-// that a double-byte character written as two \'hh comes out whole.
+// that a double-byte character written as two \'hh comes out whole. RTF
+// writers escape only the bytes from 0x80, so a trail byte of 0x40-0x7E
+// comes as the plain character after its escaped lead byte; it joins the
+// run too.
 class RtfByteRun {
  public:
-  void Add(char byte) { m_bytes += byte; }
+  // One more byte of the run in `code_page` (0: Latin-1).
+  void Add(char byte, int code_page) {
+    const CodePageDecoder* decoder = DecoderFor(code_page);
+    const bool lead = !m_wants_trail && decoder != nullptr && decoder->IsLeadByte(static_cast<unsigned char>(byte));
+    m_bytes += byte;
+    m_wants_trail = lead;
+  }
+  // True when the run ends in a lead byte: the next byte is its trail,
+  // whether it comes escaped or plain.
+  bool WantsTrail() const { return m_wants_trail; }
   // The run's text as code points, in `code_page` (0: Latin-1, as is an
   // unknown code page); the run is then empty.
   template <typename Shown>
   void Flush(int code_page, Shown&& shown) {
     if (m_bytes.empty()) return;
-    if (code_page != 0 && (m_decoder == nullptr || m_decoder->code_page() != code_page)) {
-      m_decoder = std::make_unique<CodePageDecoder>(code_page);
-    }
-    if (code_page == 0 || !m_decoder->known()) {
+    CodePageDecoder* decoder = DecoderFor(code_page);
+    if (decoder == nullptr) {
       for (char byte : m_bytes) shown(static_cast<unsigned char>(byte));
     } else {
       std::string text;
-      m_decoder->Decode(m_bytes, &text);
+      decoder->Decode(m_bytes, &text);
       std::size_t at = 0;
       char32_t cp = 0;
       while (at < text.size() && DecodeUtf8(text, &at, &cp)) shown(cp);
     }
     m_bytes.clear();
+    m_wants_trail = false;
   }
 
  private:
+  // The converter of `code_page`; null for Latin-1 and an unknown code page.
+  CodePageDecoder* DecoderFor(int code_page) {
+    if (code_page == 0) return nullptr;
+    if (m_decoder == nullptr || m_decoder->code_page() != code_page) {
+      m_decoder = std::make_unique<CodePageDecoder>(code_page);
+    }
+    return m_decoder->known() ? m_decoder.get() : nullptr;
+  }
+
   std::string m_bytes;
+  bool m_wants_trail = false;
   std::unique_ptr<CodePageDecoder> m_decoder;
 };
 
@@ -186,6 +207,12 @@ std::string RtfToHtml(std::string_view rtf) {
   while (i < rtf.size()) {
     const char c = rtf[i];
     const bool hex_byte = c == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\'';
+    const bool plain = c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n';
+    if (plain && byte_run.WantsTrail()) {
+      byte_run.Add(c, code_page_in_force());
+      ++i;
+      continue;
+    }
     if (!hex_byte && c != '\r' && c != '\n') flush_bytes();
     if (c == '{') {
       if (stack.size() < kMaxGroupDepth) {
@@ -247,7 +274,7 @@ std::string RtfToHtml(std::string_view rtf) {
             if (fallback_left > 0) {
               --fallback_left;
             } else if (!stack.back().skip) {
-              byte_run.Add(static_cast<char>(hi * 16 + lo));
+              byte_run.Add(static_cast<char>(hi * 16 + lo), code_page_in_force());
             }
             i += 2;
           }

@@ -296,7 +296,21 @@ CodePageDecoder::CodePageDecoder(int code_page) : m_code_page(code_page) {
   if (code_page <= 0 || code_page > 65535) return;
   const std::string name = code_page == 65001 ? std::string("UTF-8") : "CP" + std::to_string(code_page);
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd != reinterpret_cast<iconv_t>(-1)) m_converter = cd;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  m_converter = cd;
+  // A lead byte is one the converter finds cut off when it comes alone.
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in = static_cast<char>(byte);
+    char* in_ptr = &in;
+    std::size_t in_left = 1;
+    char out[8];
+    char* out_ptr = out;
+    std::size_t out_left = sizeof out;
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) && errno == EINVAL) {
+      m_lead_bytes.set(static_cast<std::size_t>(byte));
+    }
+  }
 }
 
 CodePageDecoder::~CodePageDecoder() {

@@ -2,6 +2,7 @@
 // and number text that never depends on the process locale.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,10 +66,15 @@ class CodePageDecoder {
   int code_page() const { return m_code_page; }
   /// Appends the bytes' text (nothing when the code page is not known).
   void Decode(std::string_view bytes, std::string* out);
+  /// True for a byte that starts a character of more than one byte (the
+  /// lead byte of a double-byte code page such as 932); false for every
+  /// byte of a single-byte or unknown code page.
+  bool IsLeadByte(unsigned char byte) const { return m_lead_bytes.test(byte); }
 
  private:
   int m_code_page;
   void* m_converter = nullptr;
+  std::bitset<256> m_lead_bytes;
 };
 /// True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);

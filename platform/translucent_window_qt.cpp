@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QStyleHints>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <qpa/qplatformnativeinterface.h>
@@ -39,15 +38,6 @@ int X11ScreenNumber() {
   return 0;
 }
 
-// The root window of that screen.
-xcb_window_t X11RootWindow() {
-  if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
-    const void* root = native->nativeResourceForIntegration("rootwindow");
-    return static_cast<xcb_window_t>(reinterpret_cast<std::uintptr_t>(root));
-  }
-  return XCB_NONE;
-}
-
 xcb_atom_t X11Atom(xcb_connection_t* connection, const std::string& name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
@@ -66,24 +56,6 @@ bool X11SelectionHasOwner(xcb_connection_t* connection, const std::string& name)
   return owned;
 }
 
-// True when the window manager lists `atom` among what it supports
-// (_NET_SUPPORTED on the root window).
-bool X11WindowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom) {
-  const xcb_atom_t supported = X11Atom(connection, "_NET_SUPPORTED");
-  if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE) return false;
-  // A window manager lists a few hundred atoms at most.
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
-  bool found = false;
-  if (reply != nullptr && reply->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    for (int i = 0; i < count && !found; ++i) found = atoms[i] == atom;
-  }
-  std::free(reply);
-  return found;
-}
-
 // Where a press on the shield lies over the owner's title bar: true for a
 // point of the title bar of an owner that is neither maximised, minimised
 // nor full screen.
@@ -95,56 +67,6 @@ bool OnOwnerTitleBar(QWidget* owner, const QPoint& global) {
   const QRect client = owner->geometry(), frame = owner->frameGeometry();
   return frame.contains(global) && global.y() < client.top() && global.x() >= client.left() &&
          global.x() <= client.right();
-}
-
-// Sends the window manager a _NET_WM_MOVERESIZE request for the owner:
-// `action` at the screen point `at`, with the left button.
-bool SendOwnerMoveResize(QWidget* owner, const QPoint& at, std::uint32_t action) {
-  if (owner == nullptr) return false;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-  if (connection == nullptr) return false;
-  const xcb_window_t root = X11RootWindow();
-  const xcb_atom_t move_resize = X11Atom(connection, "_NET_WM_MOVERESIZE");
-  if (root == XCB_NONE || !X11WindowManagerSupports(connection, root, move_resize)) return false;
-  const qreal ratio = owner->devicePixelRatioF();
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = static_cast<xcb_window_t>(owner->winId());
-  message.type = move_resize;
-  message.data.data32[0] = static_cast<std::uint32_t>(qRound(at.x() * ratio));
-  message.data.data32[1] = static_cast<std::uint32_t>(qRound(at.y() * ratio));
-  message.data.data32[2] = action;
-  message.data.data32[3] = XCB_BUTTON_INDEX_1;
-  message.data.data32[4] = 1;  // a normal application's request
-  xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-  xcb_send_event(connection, 0, root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(connection);
-  return true;
-}
-
-// A drag begun on the shield over the owner's title bar, handed to the
-// window manager as the start of its own move of the owner, as the drag
-// would have started it on the frame itself: the frame belongs to the
-// window manager, and only it moves a framed window under the pointer. The
-// move starts from `pressed`, where the button went down, so the window
-// catches up with the pointer's way so far. The move asks for the pointer,
-// so the shield's hold on it from the press is given up first. The question
-// and the shield follow the owner from their loop. False (nothing done)
-// without a window manager that offers such a move.
-bool StartOwnerMoveByWindowManager(QWidget* owner, const QPoint& pressed) {
-  return SendOwnerMoveResize(owner, pressed, 8);  // _NET_WM_MOVERESIZE_MOVE
-}
-
-// The window manager's move of the owner asked for by a drag whose button
-// came up before the window manager took the pointer: it would follow the
-// pointer with no button down until the next click. It is called off, and
-// the owner stays where it was.
-void CancelOwnerMoveByWindowManager(QWidget* owner) {
-  SendOwnerMoveResize(owner, QPoint(), 11);  // _NET_WM_MOVERESIZE_CANCEL
 }
 
 int MouseButtonNumber(Qt::MouseButton button) {
@@ -199,33 +121,26 @@ class TranslucentWidget final : public QWidget {
     painter.drawImage(rect(), m_picture);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    // The shield lies over the owner's frame too; its title bar still moves
-    // the owner, once the pointer moves with the button down: a click that
-    // does not move moves nothing. The press is queued all the same: the
-    // window manager has raised the shield it landed on, and the question
-    // comes back over it.
-    m_title_press.reset();
-    m_moved_by_manager = false;
-    if (m_shield && e->button() == Qt::LeftButton && OnOwnerTitleBar(parentWidget(), e->globalPosition().toPoint())) {
-      m_title_press = e->globalPosition().toPoint();
-    }
+    // The shield lies over the owner's frame too; a drag begun on its title
+    // bar moves the owner as far as the pointer goes, from the first pixel:
+    // a click that does not move moves nothing. The press is queued all the
+    // same: the window manager has raised the shield it landed on, and the
+    // question comes back over it.
+    m_drag.reset();
+    QWidget* owner = parentWidget();
+    const QPoint at = e->globalPosition().toPoint();
+    if (m_shield && e->button() == Qt::LeftButton && OnOwnerTitleBar(owner, at)) m_drag = OwnerDrag{at, owner->pos()};
     Queue(TranslucentWindowEvent::Kind::kMouseDown, e, false);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!m_title_press || (e->buttons() & Qt::LeftButton) == 0) return;
-    const QPoint pressed = *m_title_press;
-    const int way = (e->globalPosition().toPoint() - pressed).manhattanLength();
-    if (way < QGuiApplication::styleHints()->startDragDistance()) return;
-    m_title_press.reset();
-    m_moved_by_manager = StartOwnerMoveByWindowManager(parentWidget(), pressed);
+    if (m_drag && (e->buttons() & Qt::LeftButton) != 0) FollowDrag(e->globalPosition().toPoint());
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseDown, e, true); }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    // Once the window manager has the pointer the release is its own; one
-    // that still comes here came before it took the pointer.
-    if (m_moved_by_manager && e->button() == Qt::LeftButton) CancelOwnerMoveByWindowManager(parentWidget());
-    m_moved_by_manager = false;
-    if (e->button() == Qt::LeftButton) m_title_press.reset();
+    if (m_drag && e->button() == Qt::LeftButton) {
+      FollowDrag(e->globalPosition().toPoint());
+      m_drag.reset();
+    }
     Queue(TranslucentWindowEvent::Kind::kMouseUp, e, false);
   }
   void keyPressEvent(QKeyEvent* e) override {
@@ -255,9 +170,25 @@ class TranslucentWidget final : public QWidget {
     m_events.push_back(event);
   }
 
+  // Moves the owner to its top-left at the press plus the pointer's travel
+  // since; the question and the shield follow it from their loop. The press
+  // holds the pointer to the shield until the button comes up.
+  void FollowDrag(const QPoint& global) {
+    QWidget* owner = parentWidget();
+    if (owner == nullptr || !owner->isWindow()) return;
+    const QPoint to = m_drag->owner_at + (global - m_drag->pressed);
+    if (owner->pos() != to) owner->move(to);
+  }
+
+  // A drag of the owner by its title bar: where the left button went down
+  // and the owner's top-left (frame included) then, both on the screen.
+  struct OwnerDrag {
+    QPoint pressed;
+    QPoint owner_at;
+  };
+
   bool m_shield;
-  std::optional<QPoint> m_title_press;  ///< where the left button went down on the owner's title bar
-  bool m_moved_by_manager = false;      ///< the window manager was asked to move the owner
+  std::optional<OwnerDrag> m_drag;
   QImage m_picture;
   qreal m_opacity = 1.0;
   std::deque<TranslucentWindowEvent> m_events;

@@ -4,7 +4,7 @@
 // while it is shown, and timers by id (the modal dialogs the engine core
 // shows itself are in window_dialogs_qt.cpp). Input that the window system
 // sends to the client's native window is routed to the top-level window by
-// the pump (pump_qt.cpp).
+// the pump (pump_input_qt.cpp).
 #include "platform/window.h"
 #include "platform/window_qt_internal.h"
 #include "platform/cursor_file.h"

@@ -10,6 +10,7 @@
 #include "runtime/save/backup/restore_transaction.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/system/system_save_files.h"
 
 namespace torvex {
 namespace {
@@ -102,6 +103,7 @@ int TidySaveFolderLeftovers(const std::string& folder) {
   // Without a journal no staging folder is needed any more.
   if (settled != -1 && DirectoryExists(base + "backup_work")) RemoveLeftoverRestoreStages(base + "backup_work");
   count += TidyOne(base);
+  count += RemoveSystemDataBackupLeftovers(base);
   const std::string work = base + "backup_work/";
   if (DirectoryExists(work)) {
     count += TidyOne(work);

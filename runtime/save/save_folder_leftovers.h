@@ -11,7 +11,8 @@ namespace torvex {
 /// settles a backup restore that a crash cut short (its journal) and removes
 /// the staging folders left without one, then removes
 /// the temporary files that interrupted writes of save, resume, suspend and
-/// backup files left; a staged series save whose push had begun (and that
+/// backup files left, the settings tool's backup copies among them
+/// (RemoveSystemDataBackupLeftovers); a staged series save whose push had begun (and that
 /// reads as a slot file) has the push finished, any other is removed. Files
 /// of other names are never touched. The count of files removed or put in
 /// place.

@@ -107,10 +107,18 @@ void ClearTitleActionBusy() { g_title_action_busy = false; }
 
 // ---- menu, system menu, title, menu bar ----
 
-void SystemScriptEngine::HoldMenuActionsForSlotSave() {
-  if (m_menu_hold.Active()) return;
-  m_menu_hold.Begin();
-  if (!m_menu_hold.Active()) return;
+void SystemScriptEngine::HoldMenuActionsForSlotSave(MenuActionHold::Confirmed how) {
+  const bool picked_before = m_menu_hold.ByPick();
+  if (!m_menu_hold.Begin(how)) {
+    // The question the pick led to took the window's input, a display lost
+    // under it ending the program at once; its yes, taken inside it, defers
+    // that end again from the question's fade-out on.
+    if (picked_before && how == MenuActionHold::Confirmed::kByAnswer) {
+      EndDisplayEndDeferral();
+      BeginDisplayEndDeferral();
+    }
+    return;
+  }
   DiagLog::Write("[メニュー] スロットを書き終えるまで操作を待たせます\n");
   // A display lost meanwhile ends the program once the save is written, as
   // a quit would have it (the window's own events wait until then).
@@ -142,10 +150,21 @@ void SystemScriptEngine::RunHeldMenuActions() {
   for (const std::string& id : held) OnMenuAction(id);
 }
 
+void SystemScriptEngine::OnScreenPicked(const std::string& action_id) {
+  if (m_save_menu_runs <= 0 || action_id == "__close__" || action_id.starts_with("pick:")) return;
+  HoldMenuActionsForSlotSave(MenuActionHold::Confirmed::kByPick);
+}
+
 void SystemScriptEngine::OnMenuAction(const std::string& text) {
   const std::string id = TrimSpaces(text);
   if (id.empty()) return;
   DiagLog::Writef("[メニュー] 受け取り id=%.160s\n", id.c_str());
+  // The program is to end: a load or a screen begun now would start the
+  // game again under the quit.
+  if (IsQuitPending()) {
+    DiagLog::Writef("[メニュー] 終わりの求めがあるので動かしません id=%.160s\n", id.c_str());
+    return;
+  }
   if (m_menu_hold.Active()) {
     if (m_menu_hold.Keep(id)) {
       DiagLog::Writef("[メニュー] スロットを書き終えてから動かします id=%.160s\n", id.c_str());

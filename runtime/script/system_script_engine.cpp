@@ -109,12 +109,19 @@ bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
 int g_save_load_menu_depth = 0;
 bool g_warm_up_started = false;
 
-bool IsSaveLoadMenuScript(const std::string& name) {
+// A system script's name as the menus' scopes compare it: lower case, with
+// forward slashes and without its ".txt" or ".tsf".
+std::string MenuScriptKey(const std::string& name) {
   std::string n = AsciiToLower(name);
   for (char& c : n) {
     if (c == '\\') c = '/';
   }
   if (n.size() > 4 && (EndsWithNoCase(n, ".txt") || EndsWithNoCase(n, ".tsf"))) n.resize(n.size() - 4);
+  return n;
+}
+
+bool IsSaveLoadMenuScript(const std::string& name) {
+  const std::string n = MenuScriptKey(name);
   return n == "system/savemenu" || n == "system/loadmenu";
 }
 
@@ -159,6 +166,7 @@ SystemScriptEngine::SystemScriptEngine() : m_slot_saves(std::make_unique<SlotSav
   SetSystemMenuActionHandler([this](const std::string& id) { OnSystemMenuAction(id); });
   SetMenuBarActionHandler([this](const std::string& id) { OnMenuBarAction(id); });
   SetMessageWindowActionHandler([this](const std::string& id) { OnMessageWindowAction(id); });
+  SetScreenPickHandler([this](const std::string& id) { OnScreenPicked(id); });
 }
 
 SystemScriptEngine::~SystemScriptEngine() {
@@ -171,6 +179,7 @@ SystemScriptEngine::~SystemScriptEngine() {
     SetSystemMenuActionHandler(nullptr);
     SetMenuBarActionHandler(nullptr);
     SetMessageWindowActionHandler(nullptr);
+    SetScreenPickHandler(nullptr);
   }
 }
 
@@ -257,6 +266,8 @@ void SystemScriptEngine::ClearVars() {
 // pump has turned it into the request.
 bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0 || IsQuitPending(); }
 void RequestQuit() { g_quit_requested.store(1, std::memory_order_release); }
+
+bool SystemScriptEngine::RunSeesQuit() { return IsQuitRequested() && !m_menu_hold.KeepsRunOnUnderQuit(RealNowUs()); }
 void ClearQuitRequest() { g_quit_requested.store(0, std::memory_order_release); }
 
 // ---- form decision ----
@@ -530,7 +541,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
   interpreter->hostCall = [this, &profile](const SimpleScript::Call& call, std::string& message) {
     return RunHostCall(call, message, profile);
   };
-  interpreter->quitRequested = [] { return IsQuitRequested(); };
+  interpreter->quitRequested = [this] { return RunSeesQuit(); };
   // Engine queries first; objects they don't answer go to the registered binders.
   InstallEngineQueries(*interpreter);
   interpreter->engineObjectCall = [queries = interpreter->engineObjectCall, modules = m_modules](
@@ -733,6 +744,8 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
   const bool location_batch = config_scope && !IsSaveRedirectActive() && !IsStartupConfigRun();
   if (location_batch) BeginSaveLocationBatch();
   const bool menu_scope = IsSaveLoadMenuScript(name);
+  const bool save_menu = menu_scope && MenuScriptKey(name) == "system/savemenu";
+  if (save_menu) ++m_save_menu_runs;
   if (menu_scope) {
     ScenarioRunState& run = GetScenarioRunState();
     if (g_save_load_menu_depth == 0 && !run.saveThumbnailTaken && run.scenarioRunDepth > 0) {
@@ -742,6 +755,7 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
     ++g_save_load_menu_depth;
   }
   ScopeExit close([&] {
+    if (save_menu) --m_save_menu_runs;
     if (menu_scope && g_save_load_menu_depth > 0) {
       if (--g_save_load_menu_depth == 0) ClearPendingThumbnail();
     }

@@ -130,10 +130,21 @@ class SystemScriptEngine final : public ScriptVariableStore {
 
   /// Player actions: run the handler text registered for the id.
   void OnMenuAction(const std::string& action_id);
-  /// From the player's yes to the question before a slot is written over:
-  /// the window menu's actions wait until the slot's save is written, then
-  /// run in the order they came (MenuActionHold).
-  void HoldMenuActionsForSlotSave();
+  /// From the player's confirmation of a slot save (the pick of a slot on
+  /// the save screen, the yes to the question before a slot is written
+  /// over): the window menu's actions wait until the slot's save is
+  /// written, then run in the order they came (MenuActionHold).
+  void HoldMenuActionsForSlotSave(MenuActionHold::Confirmed how);
+  /// A button picked on a shown screen: on the save screen (while
+  /// system/SaveMenu runs) one that leads on from it (not a "pick:" close,
+  /// not "__close__") confirms a slot save.
+  void OnScreenPicked(const std::string& action_id);
+  /// While a confirmed slot save is held: the screen's state now, which
+  /// the slot's state records in place of the screen as it is when written
+  /// (System.exit keeps it before it stops the music).
+  bool IsSlotSaveHeld() const { return m_menu_hold.Active(); }
+  void KeepScreenForHeldSlotSave(std::vector<std::uint8_t> state) { m_menu_hold.KeepScreenState(std::move(state)); }
+  const std::vector<std::uint8_t>* HeldSlotSaveScreen() const { return m_menu_hold.KeptScreenState(); }
   void OnTitleAction(const std::string& action_id);
   void OnSystemMenuAction(const std::string& action_id);
   void OnMenuBarAction(const std::string& action_id);
@@ -214,8 +225,12 @@ class SystemScriptEngine final : public ScriptVariableStore {
                                       StoreBudget(kHandlerCap), StoreBudget(kHandlerCap)};
   const SubsystemModules* m_modules = nullptr;
   int m_execute_string_depth = 0;
+  int m_save_menu_runs = 0;  // runs of system/SaveMenu under way
   MenuActionHold m_menu_hold;
   std::unique_ptr<SlotSaveBuffers> m_slot_saves;
+  /// The quit as a run's statements and loop turns see it: not yet while a
+  /// run goes on from a pick to its slot's save (MenuActionHold).
+  bool RunSeesQuit();
   /// Ends the hold and runs the actions it kept; under a quit asked for
   /// meanwhile they are dropped (and told), and the quit is carried out.
   void RunHeldMenuActions();

@@ -19,6 +19,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/storage/pack_archive.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/storage/script_envelope.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -205,9 +206,10 @@ bool ReadLooseScriptFile(std::u16string_view path, std::vector<std::uint8_t>* ra
 enum class ScriptSourceOrder { kLooseFirst, kPacksFirst };
 
 // The bytes of a script path: "pack:///" paths from the packs, others from
-// disk and the packs in the order given.
+// disk and the packs in the order given. `too_large` is set when a loose
+// file was refused by its size.
 bool FetchScriptBytes(std::u16string_view path, std::vector<std::uint8_t>* raw, bool* from_disk, bool quiet,
-                      ScriptSourceOrder order, std::uint64_t max_bytes) {
+                      ScriptSourceOrder order, std::uint64_t max_bytes, bool* too_large) {
   std::u16string rest;
   if (path.size() > 8 && StorageResolver::StripPackScheme(path, &rest)) {
     return PackArchive::Instance().GetFileData(std::u16string_view(rest), raw);
@@ -219,7 +221,10 @@ bool FetchScriptBytes(std::u16string_view path, std::vector<std::uint8_t>* raw, 
     *from_disk = true;
     return true;
   }
-  if (refused) return false;
+  if (refused) {
+    *too_large = true;
+    return false;
+  }
   if (!quiet) {
     DebugLog(std::string("[LoadFileUtf8] disk open failed, PackArchive active=") + (active ? "YES" : "NO") + "\n");
   }
@@ -227,12 +232,18 @@ bool FetchScriptBytes(std::u16string_view path, std::vector<std::uint8_t>* raw, 
 }
 
 bool LoadScriptBytes(std::u16string_view path, std::string& text, bool quiet, bool strictPlain,
-                     ScriptSourceOrder order, std::uint64_t max_bytes = UINT64_MAX) {
+                     ScriptSourceOrder order, std::uint64_t max_bytes = UINT64_MAX, bool* too_large = nullptr) {
+  bool refused = false;
+  if (too_large == nullptr) too_large = &refused;
+  *too_large = false;
   std::vector<std::uint8_t> raw;
   bool from_disk = false;
-  if (!FetchScriptBytes(path, &raw, &from_disk, quiet, order, max_bytes)) return false;
+  if (!FetchScriptBytes(path, &raw, &from_disk, quiet, order, max_bytes, too_large)) return false;
   // A packed file is only known by its size once read.
-  if (ScriptTooLarge(path, raw.size(), max_bytes)) return false;
+  if (ScriptTooLarge(path, raw.size(), max_bytes)) {
+    *too_large = true;
+    return false;
+  }
 
   const bool envelope = IsScriptEnvelope(raw.data(), raw.size());
   if (IsScriptSourcePolicyOn()) {
@@ -272,34 +283,46 @@ bool LoadScriptBytes(std::u16string_view path, std::string& text, bool quiet, bo
 
 }  // namespace
 
-bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain, std::uint64_t maxBytes) {
-  return LoadScriptBytes(path, text, quiet, strictPlain, ScriptSourceOrder::kLooseFirst, maxBytes);
+bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain, std::uint64_t maxBytes,
+                  bool* tooLarge) {
+  return LoadScriptBytes(path, text, quiet, strictPlain, ScriptSourceOrder::kLooseFirst, maxBytes, tooLarge);
 }
 
 bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
-                               std::string& nameWithExt, std::u16string& path, std::string& text) {
-  if (LoadFromOverrideFolder(overrideFolder, baseName, nameWithExt, path, text)) return true;
+                               std::string& nameWithExt, std::u16string& path, std::string& text, bool* tooLarge) {
+  // A candidate refused by its size is remembered, so that a name whose
+  // only file is too large is not answered as missing.
+  bool refused = false;
+  const auto load = [&](const std::u16string& candidate, bool quiet) {
+    bool too_large = false;
+    const bool read = LoadFileUtf8(candidate, text, quiet, true, kMaxScenarioFileBytes, &too_large);
+    refused = refused || too_large;
+    return read;
+  };
+  if (tooLarge != nullptr) *tooLarge = false;
+  if (LoadFromOverrideFolder(overrideFolder, baseName, nameWithExt, path, text, &refused)) return true;
   std::string alternate;
   if ((baseName.empty() || baseName.find('.') == std::string::npos) && nameWithExt.size() >= 4) {
     alternate = AlternateExtension(LastFourLower(nameWithExt));
   }
   path = BuildScriptPath(nameWithExt);
-  if (!path.empty() && LoadFileUtf8(path, text, !alternate.empty(), true, kMaxScenarioFileBytes)) return true;
+  if (!path.empty() && load(path, !alternate.empty())) return true;
   if (!alternate.empty()) {
     std::string name2 = baseName + alternate;
     std::u16string path2 = BuildScriptPath(name2);
-    if (!path2.empty() && LoadFileUtf8(path2, text, false, true, kMaxScenarioFileBytes)) {
+    if (!path2.empty() && load(path2, false)) {
       nameWithExt = name2;
       path = path2;
       return true;
     }
   }
+  if (tooLarge != nullptr) *tooLarge = refused;
   return false;
 }
 
 bool ReadScriptForCurrentLanguage(const std::string& baseName, std::string& nameWithExt, std::u16string& path,
-                                  std::string& text) {
-  return ReadScriptWithExtFallback(GetOverlayDir(), baseName, nameWithExt, path, text);
+                                  std::string& text, bool* tooLarge) {
+  return ReadScriptWithExtFallback(GetOverlayDir(), baseName, nameWithExt, path, text, tooLarge);
 }
 
 std::string PickSystemScriptName(const std::string& name) {
@@ -401,7 +424,8 @@ int LoadLanguageTable(const std::string& language, const std::string& file) {
 }
 
 bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string& baseName,
-                            const std::string& nameWithExt, std::u16string& path, std::string& text) {
+                            const std::string& nameWithExt, std::u16string& path, std::string& text,
+                            bool* tooLarge) {
   if (overrideFolder.empty()) return false;
   const std::string base = ReplaceAll(baseName, '\\', '/');
   if (base.rfind("scenario/", 0) != 0) return false;
@@ -425,7 +449,11 @@ bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string
                          PackArchive::Instance().Exists(std::string_view(folder + "/" + candidate));
     if (!on_disk && !in_pack) continue;
     std::string read;
-    if (!LoadFileUtf8(p, read, false, true, kMaxScenarioFileBytes)) continue;
+    bool too_large = false;
+    if (!LoadFileUtf8(p, read, false, true, kMaxScenarioFileBytes, &too_large)) {
+      if (too_large && tooLarge != nullptr) *tooLarge = true;
+      continue;
+    }
     path = p;
     text = std::move(read);
     DebugLog("[多言語] シナリオを上書きフォルダから: " + candidate + "\n");
@@ -435,6 +463,10 @@ bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string
 }
 
 bool PreloadScript(SystemScriptEngine& /*engine*/, const std::string& name) {
+  if (!IsRelativePathForm(name, 0)) {
+    ReportRefusedAssetName("スクリプト", name);
+    return false;
+  }
   std::string chosen = PickSystemScriptName(name);
   std::u16string path;
   std::string text;

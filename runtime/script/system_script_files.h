@@ -31,19 +31,21 @@ bool IsSafeScenarioName(std::string_view name);
 /// Reads a script: "pack:///" paths from the packs, others from disk and
 /// then the packs; content policy, envelope and byte-order mark handled.
 /// `text` is written only on success. A file of more than `maxBytes` is
-/// refused unread with one line that names it.
+/// refused unread with one line that names it, and sets `tooLarge`.
 bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain,
-                  std::uint64_t maxBytes = UINT64_MAX);
+                  std::uint64_t maxBytes = UINT64_MAX, bool* tooLarge = nullptr);
 /// The longest scenario file (and Config script) read by name: a run holds
 /// every statement of its file parsed, several times the file's bytes.
 inline constexpr std::uint64_t kMaxScenarioFileBytes = 16u << 20;
 /// The override folder first, then nameWithExt, then the other of .txt/.tsf;
-/// files of at most kMaxScenarioFileBytes.
+/// files of at most kMaxScenarioFileBytes. On failure `tooLarge` tells
+/// whether a file of the name was there and refused by its size.
 bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
-                               std::string& nameWithExt, std::u16string& path, std::string& text);
+                               std::string& nameWithExt, std::u16string& path, std::string& text,
+                               bool* tooLarge = nullptr);
 /// ReadScriptWithExtFallback with the current override folder.
 bool ReadScriptForCurrentLanguage(const std::string& baseName, std::string& nameWithExt,
-                                  std::u16string& path, std::string& text);
+                                  std::u16string& path, std::string& text, bool* tooLarge = nullptr);
 /// The name with the configured system-script extension, choosing the newer
 /// of the .txt and .tsf forms (the .tsf form under the content policy).
 std::string PickSystemScriptName(const std::string& name);
@@ -65,9 +67,11 @@ bool ScriptHeldInPack(const std::string& name);
 
 /// Text.load: a language table file into the localisation table; entries.
 int LoadLanguageTable(const std::string& language, const std::string& file);
-/// The override-folder lookup of scenario files.
+/// The override-folder lookup of scenario files; sets `tooLarge` (never
+/// clears it) when a file there was refused by its size.
 bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string& baseName,
-                            const std::string& nameWithExt, std::u16string& path, std::string& text);
+                            const std::string& nameWithExt, std::u16string& path, std::string& text,
+                            bool* tooLarge = nullptr);
 
 /// Scripts.preload: reads and parses a full-language script into the parse
 /// cache; false when it cannot be read or does not parse.

@@ -86,8 +86,9 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
     std::string name = WithExtension(jump.script);
     std::u16string path;
     std::string text;
-    if (!ReadScriptForCurrentLanguage(jump.script, name, path, text)) {
-      if (!quiet) {
+    bool too_large = false;
+    if (!ReadScriptForCurrentLanguage(jump.script, name, path, text, &too_large)) {
+      if (!quiet && !too_large) {  // a file refused by its size has its own line
         DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
         LogWhenPackedScriptIsDamaged("Cross-file jump", name);
       }
@@ -312,11 +313,17 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   std::string name = WithExtension(path);
   std::u16string file_path;
   std::string text;
-  if (!ReadScriptForCurrentLanguage(path, name, file_path, text)) {
-    result = FormatCallLineMessage(call, verb + " 失敗: ファイルが見つかりません: " + name);
-    DebugLog("[シナリオ] " + verb + " エラー: ファイルが見つかりません: " + name + "\n");
-    LogWhenPackedScriptIsDamaged(verb, name);
-    NoteScenarioNotFound(name);
+  bool too_large = false;
+  if (!ReadScriptForCurrentLanguage(path, name, file_path, text, &too_large)) {
+    if (too_large) {
+      // The reader's own line has told why, with the size and the limit.
+      result = FormatCallLineMessage(call, verb + " 失敗: ファイルが大きすぎるので読みません: " + name);
+    } else {
+      result = FormatCallLineMessage(call, verb + " 失敗: ファイルが見つかりません: " + name);
+      DebugLog("[シナリオ] " + verb + " エラー: ファイルが見つかりません: " + name + "\n");
+      LogWhenPackedScriptIsDamaged(verb, name);
+    }
+    NoteScenarioNotFound(name, too_large);
     return true;
   }
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");

@@ -46,6 +46,7 @@ int g_frame_callers[2] = {0, 0};
 // its name when it was not found.
 bool g_first_scenario_asked = false;
 std::string g_first_scenario_missing;
+bool g_first_scenario_too_large = false;
 
 // Runs one system script by name through its generated text.
 bool RunScriptByName(const std::string& name, bool optional, std::string* error) {
@@ -163,10 +164,11 @@ bool IsStartupConfigRun() { return g_startup_config_running; }
 
 bool RunPreInitializeScript(std::string* error) { return RunScriptByName("system/PreInitialize", true, error); }
 
-void NoteScenarioNotFound(const std::string& name) {
+void NoteScenarioNotFound(const std::string& name, bool too_large) {
   if (!AreStartupScriptsRunning() || g_first_scenario_asked) return;
   g_first_scenario_asked = true;
   g_first_scenario_missing = name;
+  g_first_scenario_too_large = too_large;
 }
 
 bool RunStartupScripts(std::string* error) {
@@ -200,7 +202,9 @@ bool RunStartupScripts(std::string* error) {
     failure = "起動スクリプトに構文エラーがあるので起動できません: " + PickSystemScriptName(name) + " " +
               std::to_string(line) + " 行目: " + LogExcerpt(message, 200);
   } else if (!g_first_scenario_missing.empty()) {
-    failure = "最初のシナリオが無いので起動できません: " + LogExcerpt(g_first_scenario_missing, 120);
+    failure = std::string(g_first_scenario_too_large ? "最初のシナリオが大きすぎるので起動できません: "
+                                                     : "最初のシナリオが無いので起動できません: ") +
+              LogExcerpt(g_first_scenario_missing, 120);
   }
   if (failure.empty()) return true;
   if (error != nullptr) *error = failure;

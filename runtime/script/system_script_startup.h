@@ -44,9 +44,10 @@ bool RunPreInitializeScript(std::string* error);
 /// and a first scenario it plays that is missing, fail the start: false
 /// with the reason in `error`.
 bool RunStartupScripts(std::string* error);
-/// A scenario that a play did not find; the first one asked for while the
-/// start-up scripts run is the game's first scenario.
-void NoteScenarioNotFound(const std::string& name);
+/// A scenario that a play did not find, or found too large to read; the
+/// first one asked for while the start-up scripts run is the game's first
+/// scenario.
+void NoteScenarioNotFound(const std::string& name, bool too_large = false);
 
 /// Fills the start-up, frame and shutdown hooks of the application with the
 /// script bundle and the start-up scripts.

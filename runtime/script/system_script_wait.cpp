@@ -210,11 +210,10 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested 
           int smoothed = GetSmoothedFrameIntervalMs();
           if (smoothed != 0 && smoothed > interval) interval = smoothed;
           KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(1, interval - 1)));
-        } else if (frames_when_nested) {
-          // At the run loop's pace, in whichever pump the wait runs.
-          KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(1, GetTargetFrameIntervalMs() - 1)));
         } else {
-          KeepAliveIfStalled(0, true);
+          // At the run loop's pace; with `frames_when_nested` in whichever
+          // pump the wait runs.
+          KeepAliveAtFramePace(!frames_when_nested);
         }
         RenderMessageWindowImage(true);
       }

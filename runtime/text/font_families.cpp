@@ -175,7 +175,11 @@ bool RegisterEmbeddedFont(const std::string& path, const std::string& display) {
   std::vector<std::uint8_t> bytes;
   std::string resolved;
   const bool absolute = !path.empty() && path[0] == '/';
-  if (absolute ? !IsSystemFontFile(path)
+  // An absolute name is taken only for a font of the system's; the resolver
+  // tells of the other names it refuses itself.
+  const bool refused_absolute = absolute && !IsSystemFontFile(path);
+  if (refused_absolute) ReportRefusedAssetName("フォント", path);
+  if (absolute ? refused_absolute
                : !StorageResolver::Instance().ResolvePath(path, &resolved) || resolved.empty()) {
     Log("[FontSettings] RegisterEmbeddedFont: path resolution failed\n");
     return false;

@@ -119,6 +119,45 @@ TEST_F(Frame, RecordingRowsKeepTheirFilesInsideTheWorkingFolder) {
   InputManager::Instance().Shutdown();
 }
 
+// A file call handed a name outside the game (a "..", an absolute path, a
+// drive, a URL) refuses it with its failing answer and says why on the log
+// in the line the loaders of pictures and sounds give.
+TEST_F(Frame, FileCallsRefuseNamesOutsideTheGameWithALine) {
+  InputManager::Instance().Shutdown();
+  EXPECT_TRUE(Call("Input", "update"));
+  const struct {
+    const char* object;
+    const char* method;
+    const char* answer;  // the answer's start
+  } calls[] = {
+      {"Input", "loadRecording", "[Line 1] Input.loadRecording -> false"},
+      {"Input", "saveRecording", "[Line 1] Input.saveRecording -> false"},
+      {"VersionDialog", "file", "0"},
+      {"Scripts", "preload", "[Line 1] Scripts.preload skipped: "},
+      {"System", "font.loadEmbedded", "[Line 1] System.font.loadEmbedded"},
+  };
+  for (const auto& call : calls) {
+    // Each call's own names: the line is written once a name.
+    const std::string file = std::string("refused_") + call.method + ".dat";
+    for (const std::string& name : {"../" + file, "/tmp/" + file, "C:\\" + file, "file:///" + file}) {
+      SCOPED_TRACE(std::string(call.method) + " " + name);
+      DebugCapture capture;
+      Call(call.object, call.method, {Arg(name)});
+      EXPECT_EQ(m_result.rfind(call.answer, 0), 0u) << m_result;
+      const std::string text = capture.Text();
+      const std::size_t end = text.find("）: " + name + "\n");
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "no line names the refused name: " << text;
+        continue;
+      }
+      const std::size_t begin = text.rfind('\n', end) == std::string::npos ? 0 : text.rfind('\n', end) + 1;
+      EXPECT_EQ(text.substr(begin, end - begin).rfind("[AssetName] ゲームのフォルダの外を指す名前は開きません（", 0), 0u)
+          << text;
+    }
+  }
+  InputManager::Instance().Shutdown();
+}
+
 TEST_F(Frame, CommonAndNoObjectAreTheSameCall) {
   EXPECT_TRUE(Call("Common", "wait", {Arg("0")}, 5));
   EXPECT_EQ(m_result, "[Line 5] Wait 0ms");

@@ -20,7 +20,12 @@ FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS
          check_doc_names.GAME2D_DOC, check_doc_names.TUTORIAL_DOC, check_doc_names.HOST, check_doc_names.MODE_STEPS,
          check_doc_names.RESUME, check_doc_names.KEY_CONFIG, check_doc_names.GESTURES, check_doc_names.FREE_OBJECTS,
          check_doc_names.RPG_FIELD, check_doc_names.RPG_SPOTS, check_doc_names.RPG_BATTLE,
-         check_doc_names.TACTICS_STEP, check_doc_names.TACTICS_END, check_doc_names.TACTICS_MENU]
+         check_doc_names.TACTICS_STEP, check_doc_names.TACTICS_END, check_doc_names.TACTICS_MENU,
+         check_doc_names.CLICK_WAIT, check_doc_names.GAME2D_COMMANDS, check_doc_names.GAME_STATE_METHODS,
+         check_doc_names.GAME2D_CONTENT, check_doc_names.GAME2D_CONTENT_METHODS, check_doc_names.UPDATE_NAMES,
+         check_doc_names.README_DOC, check_doc_names.OBJECTS_DOC, check_doc_names.UPDATES_DOC]
+# The folders whose every source the check reads.
+FOLDERS = [check_doc_names.API_DISPATCH_DIR, check_doc_names.SCENARIO_DIR, check_doc_names.UPDATE_DIR]
 
 
 class DocNames(TreeCase):
@@ -28,14 +33,24 @@ class DocNames(TreeCase):
 
     def setUp(self):
         super().setUp()
+        self.edited = set()
         self.copy_files()
 
     def copy_files(self):
-        for rel in FILES:
+        folders = [os.path.join(folder, name) for folder in FOLDERS for name in os.listdir(os.path.join(ROOT, folder))
+                   if name.endswith(".cpp")]
+        for rel in FILES + folders:
             os.makedirs(os.path.dirname(os.path.join(self.root, rel)), exist_ok=True)
             shutil.copyfile(os.path.join(ROOT, rel), os.path.join(self.root, rel))
 
+    def restore(self):
+        """The files edited since the copy, as the sources have them."""
+        for rel in self.edited:
+            shutil.copyfile(os.path.join(ROOT, rel), os.path.join(self.root, rel))
+        self.edited.clear()
+
     def edit(self, rel, old, new):
+        self.edited.add(rel)
         path = os.path.join(self.root, rel)
         with open(path, encoding="utf-8") as f:
             text = f.read()
@@ -101,16 +116,38 @@ class DocNames(TreeCase):
             # A document that lists a name the sources lack.
             (check_doc_names.LANGUAGE_DOC, "| `padEnd(n, fill", "| `padCenter(n)` | |\n| `padEnd(n, fill",
              "the text methods list `padCenter`, which the sources do not hold"),
+            # The button S asks for and Ctrl's setting, which the passages of the keys must name.
+            (check_doc_names.CLICK_WAIT, 'IsMessageWindowButtonEnabled("skip")', 'IsMessageWindowButtonEnabled("fast")',
+             "README.md: where the keys are listed, the skip key's names leave out `fast`"),
+            (check_doc_names.CLICK_WAIT, "UserConfig::Instance().ctrlSkipMode", "UserConfig::Instance().skipUnread",
+             "docs/making-a-game.md: where the keys are listed, the skip key's names leave out `skipUnread`"),
+            # A call that crosses between the stores: a scenario command that sets the system script's variables,
+            # a method of the game variables.
+            (check_doc_names.SCENARIO_DIR + "/commands_modes.cpp", '{"sysvar", &SysVarCommand}',
+             '{"setsysvar", &SysVarCommand}', "the variable crossings do not list `setsysvar`"),
+            (check_doc_names.GAME_STATE_METHODS, '{"has", &GameStateHasMethod}', '{"exists", &GameStateHasMethod}',
+             "the variable crossings list `has`, which the sources do not hold"),
+            # A Game2D method whose argument is a table's name, and a line of the update log.
+            (check_doc_names.GAME2D_CONTENT_METHODS, '{"loadTimeline", &Game2DLoadTimelineMethod}',
+             '{"loadWaves", &Game2DLoadTimelineMethod}', "the Game2D methods that take a table do not list `loadWaves`"),
+            (check_doc_names.UPDATE_NAMES, 'kUpdaterProgramName = "Brannock"', 'kUpdaterProgramName = "Brannock.bin"',
+             "`Brannock が無いので知らせません` is no line the game writes to its update log"),
         ]
         for rel, old, new, expected in cases:
             with self.subTest(expected=expected):
-                self.copy_files()
+                self.restore()
                 self.edit(rel, old, new)
                 lines = check_doc_names.differences(self.root)
                 self.assertTrue(any(expected in line for line in lines), "\n".join(lines) or "no difference")
                 result = self.run_script()
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(expected, result.stdout)
+
+    def test_a_table_of_examples_names_nothing(self):
+        # Its expressions are no methods, whatever they call.
+        self.edit(check_doc_names.LANGUAGE_DOC, "| `toString()` | the text itself |\n",
+                  "| `toString()` | the text itself |\n\n| Written | Gives |\n|---|---|\n| `'a'.padCenter(3)` | undefined |\n")
+        self.assertEqual(check_doc_names.differences(self.root), [])
 
     def test_a_source_of_another_shape_is_an_error_not_a_pass(self):
         cases = [
@@ -120,10 +157,12 @@ class DocNames(TreeCase):
             (check_doc_names.TACTICS_MENU, 'Finish("menu:" + key);', 'Finish(MenuWord(key));', "the menu's words"),
             (check_doc_names.RPG_SPOTS, 'const std::string word = "timer:" + timer.name;',
              'const std::string word = TimerWord(timer.name);', "the blocking event word has no word"),
+            (check_doc_names.CLICK_WAIT, "if (IsKeyPress(e, kVkS)) {", "if (IsSkipKey(e)) {",
+             "no branch on IsKeyPress(e, kVkS)"),
         ]
         for rel, old, new, expected in cases:
             with self.subTest(expected=expected):
-                self.copy_files()
+                self.restore()
                 self.edit(rel, old, new)
                 result = self.run_script()
                 self.assertEqual(result.returncode, 1)

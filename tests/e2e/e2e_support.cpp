@@ -684,10 +684,21 @@ TacticsCursorBox FindTacticsCursor(const ImageBgra& image) {
                                          << "-" << box.right << "," << box.bottom;
   }
   // The box and the pixels its edges blend into are left out.
+  return MatchesGoldenOutside(actual, golden_dir, diff_dir, name,
+                              {box.left - 1, box.top - 1, box.right + 2, box.bottom + 2});
+}
+
+::testing::AssertionResult MatchesGoldenOutside(const ImageBgra& actual, const std::string& golden_dir,
+                                                const std::string& diff_dir, const std::string& name, PixelBox box) {
+  ImageBgra golden;
+  if (DecodeImageFile(golden_dir + "/" + name + ".png", &golden) != ImageCodecStatus::kOk ||
+      golden.width != actual.width || golden.height != actual.height) {
+    return ::testing::AssertionFailure() << "no golden " << name << " of the capture's size";
+  }
   ImageBgra outside = actual;
-  for (int y = std::max(box.top - 1, 0); y <= std::min(box.bottom + 1, actual.height - 1); ++y) {
-    for (int x = std::max(box.left - 1, 0); x <= std::min(box.right + 1, actual.width - 1); ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * actual.stride + x * 4;
+  for (int y = std::max(box.top, 0); y < std::min(box.bottom, actual.height); ++y) {
+    for (int x = std::max(box.left, 0); x < std::min(box.right, actual.width); ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * actual.stride + static_cast<std::size_t>(x) * 4;
       std::copy_n(&golden.pixels[at], 4, &outside.pixels[at]);
     }
   }

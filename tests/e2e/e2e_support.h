@@ -305,6 +305,11 @@ struct PixelBox {
 };
 /// The same within the box (cut to the pictures).
 int CountUnlikePixelsIn(const ImageBgra& a, const ImageBgra& b, PixelBox box, int channel);
+/// A golden comparison with `box` left out (the golden's own pixels stand in
+/// for the actual's there, also when the goldens are rewritten): everything
+/// outside it must match the golden strictly.
+::testing::AssertionResult MatchesGoldenOutside(const ImageBgra& actual, const std::string& golden_dir,
+                                                const std::string& diff_dir, const std::string& name, PixelBox box);
 
 /// The left channel of a float stereo file captured through SDL's disk
 /// driver (TORVEX_AUDIO_CAPTURE_DIR).

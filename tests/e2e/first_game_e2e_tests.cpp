@@ -111,6 +111,12 @@ std::string PastTheFirstLineSteps(const fs::path& work, const std::string& line)
   return steps;
 }
 
+// The story's branch on the game variable its save script set (end.txt's
+// gs_if, which went on at *saved): a value handed from a system script to
+// the scenario, whose own variables the script's System.setVarInt does not
+// reach.
+const char* const kSavedBranch = "gs_if (行 13)\n[シナリオ] コマンド[11] *saved (行 16)\n";
+
 // What every play of the steps shows in the program's output, in order;
 // the sounds the game has none of are told once a 2D run, never tried.
 void ExpectTheGamePlayed(const std::string& output) {
@@ -125,10 +131,11 @@ void ExpectTheGamePlayed(const std::string& output) {
                               "[Game2D] 戦い b1: 勝ち（ターン 1）", "表示: \"勝ちました！\"", "[Sim] 第 1 週: 予定 lesson",
                               "[Sim] 結末: scholar", "表示: \"よく学んだ一週間でした。\"", "表示: \"これは 3D の景色です。\"",
                               "[3D action] 開始", "[Script] walk over: cancel, moved true", "表示: \"よく歩きました。\"",
-                              "表示: \"夕焼けを見ました。", "[Script] slot 1 saved: 1, written 1", "表示: \"おしまい。\"",
-                              "[Title] Show() 開始", "[Script] slot 1 kept: the play goes on from it",
+                              "表示: \"夕焼けを見ました。", "[Script] slot 1 saved: 1, written 1", kSavedBranch,
                               "表示: \"ここまでをスロット 1 にセーブしました。\"", "表示: \"おしまい。\"",
-                              "[Title] Show() 開始", "[Script] slot 1 kept: the play goes on from it",
+                              "[Title] Show() 開始", "[Script] slot 1 kept: the play goes on from it", kSavedBranch,
+                              "表示: \"ここまでをスロット 1 にセーブしました。\"", "表示: \"おしまい。\"",
+                              "[Title] Show() 開始", "[Script] slot 1 kept: the play goes on from it", kSavedBranch,
                               "表示: \"ここまでをスロット 1 にセーブしました。\"", "表示: \"おしまい。\"",
                               "[Title] Show() 開始", "[Script] gallery: sunset",
                               "[Script] gallery closed"});
@@ -168,6 +175,8 @@ void ExpectTheGamePlayed(const std::string& output) {
   // as the first play wrote it.
   EXPECT_EQ(e2e::CountOf(output, "[シナリオ] SaveSlot.loadState リクエスト: scenario/end.txt"), 2u);
   EXPECT_EQ(e2e::CountOf(output, "[Script] slot 1 saved:"), 1u);
+  EXPECT_EQ(e2e::CountOf(output, kSavedBranch), 3u);
+  EXPECT_EQ(output.find("スロット 1 にセーブできませんでした"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(output, "書込 save002.dat "), 1u);
   EXPECT_EQ(output.find("[Sound::SE] Quavena play failed"), std::string::npos) << "a sound the game lacks was tried";
 }

@@ -2,7 +2,7 @@
 // platform left to the desktop or forced to xcb) fails as any failed start
 // does, and a display that goes away under a running story ends the program
 // as SIGTERM does, with an exit code of its own; a slot write in flight then
-// lands first.
+// lands first. A hangup (SIGHUP) at the same line ends it as SIGTERM does.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -74,14 +74,15 @@ INSTANTIATE_TEST_SUITE_P(Platforms, SampleNoDisplayTest, ::testing::ValuesIn(kNo
 
 struct EndCase {
   const char* name;
-  bool lose_display;  ///< else SIGTERM
+  int signal_number;  ///< 0: the display is lost
   bool window_manager;
 };
 
 const EndCase kEndCases[] = {
-    {"Sigterm", false, false},
-    {"LostDisplay", true, false},
-    {"LostDisplayUnderOpenbox", true, true},
+    {"Sigterm", SIGTERM, false},
+    {"Sighup", SIGHUP, false},
+    {"LostDisplay", 0, false},
+    {"LostDisplayUnderOpenbox", 0, true},
 };
 
 // What an end of the program left: its exit code, the resume point and the
@@ -95,7 +96,7 @@ struct EndResult {
 };
 
 // Plays the sample from the title to the opening's second line with real X
-// input, then ends it there: SIGTERM, or the X server ended under it.
+// input, then ends it there: a signal, or the X server ended under it.
 EndResult PlayAndEnd(const EndCase& c) {
   EndResult result;
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (std::string("display-end-") + c.name);
@@ -115,10 +116,10 @@ EndResult PlayAndEnd(const EndCase& c) {
     driver.Poll(pid);
     if (FileText(run.output).find("[TestSteps] チェックポイント held") == std::string::npos) return;
     ended = true;
-    if (c.lose_display) {
+    if (c.signal_number == 0) {
       x.End();
     } else {
-      kill(pid, SIGTERM);
+      kill(pid, c.signal_number);
     }
   };
   result.code = e2e::RunProgram(run);
@@ -134,25 +135,35 @@ EndResult PlayAndEnd(const EndCase& c) {
 // The display lost under a running story (a session that logs out, a remote
 // display that drops) ends the program as SIGTERM does: no crash, the same
 // resume point whole on disk, and an exit code that tells the display was
-// lost. Played once without a window manager and once under openbox.
-TEST(SampleDisplayEndTest, ALostDisplayEndsTheStoryAsSigtermDoes) {
+// lost. Played once without a window manager and once under openbox. A
+// hangup (the terminal closed, a remote login dropped) is a quit as SIGTERM
+// is: the same resume point, the system save and the shutdown's last line,
+// and exit code 0.
+TEST(SampleDisplayEndTest, ALostDisplayOrAHangupEndsTheStoryAsSigtermDoes) {
   if (const char* tool = e2e::MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
   const EndResult sigterm = PlayAndEnd(kEndCases[0]);
   ASSERT_EQ(sigterm.code, kExitOk) << e2e::TailOf(sigterm.terminal, 3000);
   ASSERT_TRUE(sigterm.resume_loaded);
   EXPECT_EQ(sigterm.resume.scriptPath, "scenario/opening.txt");
-  for (const EndCase& c : {kEndCases[1], kEndCases[2]}) {
+  for (const EndCase& c : {kEndCases[1], kEndCases[2], kEndCases[3]}) {
     SCOPED_TRACE(c.name);
-    const EndResult lost = PlayAndEnd(c);
-    EXPECT_EQ(lost.code, kExitDisplayLost) << e2e::TailOf(lost.output, 3000);
-    ASSERT_TRUE(lost.resume_loaded);
-    EXPECT_EQ(lost.resume.scriptPath, sigterm.resume.scriptPath);
-    EXPECT_EQ(lost.resume.label, sigterm.resume.label);
-    EXPECT_EQ(lost.resume.lineIndex, sigterm.resume.lineIndex);
-    EXPECT_EQ(lost.resume.variables, sigterm.resume.variables);
-    EXPECT_NE(lost.terminal.find("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります"),
-              std::string::npos);
-    EXPECT_EQ(lost.terminal.find("Reinstalling"), std::string::npos);
+    const EndResult end = PlayAndEnd(c);
+    if (c.signal_number != 0) {
+      EXPECT_EQ(end.code, kExitOk) << e2e::TailOf(end.output, 3000);
+      // The system save is written on the way out, and the shutdown runs to
+      // its end.
+      e2e::ExpectInOrder(end.terminal, {"[Shutdown] persistent state", "[計測] 書込 systemdata.dat", "[Shutdown] 完了"});
+    } else {
+      EXPECT_EQ(end.code, kExitDisplayLost) << e2e::TailOf(end.output, 3000);
+      EXPECT_NE(end.terminal.find("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります"),
+                std::string::npos);
+    }
+    ASSERT_TRUE(end.resume_loaded);
+    EXPECT_EQ(end.resume.scriptPath, sigterm.resume.scriptPath);
+    EXPECT_EQ(end.resume.label, sigterm.resume.label);
+    EXPECT_EQ(end.resume.lineIndex, sigterm.resume.lineIndex);
+    EXPECT_EQ(end.resume.variables, sigterm.resume.variables);
+    EXPECT_EQ(end.terminal.find("Reinstalling"), std::string::npos);
   }
 }
 

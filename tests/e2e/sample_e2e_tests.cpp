@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "runtime/input/test_steps.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/system/sectioned_text.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/storage/script_envelope.h"
@@ -842,6 +844,46 @@ TEST(SampleStart, NoFrameBetweenTheLogoAndTheTitleIsBlack) {
   EXPECT_GT(logo_frames, 0) << "no frame showed the logo";
   EXPECT_EQ(title_frames, 1) << "no frame showed the title";
   EXPECT_EQ(black, "") << "black frames between the logo and the title";
+}
+
+// Every frame of start-up, from the first to the first that shows the title,
+// keeps the run loop's pace (a frame 17 ms after the one before began, at the
+// sample's 60 frames a second), on the frame clock of test runs, where the
+// logo's waits still draw a frame on every pass, as on the real clock. Each
+// `[起動の画面]` line is written after its frame's present and before the
+// next frame begins, so the time between the first line and the title's
+// holds an interval for each frame after the first but one: it bounds their
+// count, and a loaded machine draws fewer, never more.
+TEST(SampleStart, EveryStartUpFrameKeepsTheRunLoopsPace) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/start_frames_steps.txt";
+  for (const bool frame_clock : {true, false}) {
+    SCOPED_TRACE(frame_clock ? "frame clock" : "real clock");
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (frame_clock ? "start-pace" : "start-pace-real");
+    const fs::path game = e2e::LayOutSampleGame(work);
+    std::vector<std::string> env = {"TORVEX_TEST_START_FRAMES=1"};
+    if (!frame_clock) env.emplace_back("TORVEX_TEST_CLOCK=");
+    ASSERT_EQ(PlayGame(work, game, steps, env), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string diag;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
+    // The local time of a line, "[hh:mm:ss.mmm] ", in milliseconds.
+    auto stamp_ms = [](const std::string& line) {
+      int h = 0, m = 0, sec = 0, ms = 0;
+      EXPECT_EQ(std::sscanf(line.c_str(), "[%d:%d:%d.%d]", &h, &m, &sec, &ms), 4) << line;
+      return ((h * 60LL + m) * 60 + sec) * 1000 + ms;
+    };
+    const std::string mark = "[起動の画面] 表示 ";
+    const std::size_t first = diag.find(mark);
+    ASSERT_NE(first, std::string::npos) << "no start-up frame was logged";
+    const std::size_t title = diag.find("タイトル=1", first);
+    ASSERT_NE(title, std::string::npos) << "no frame showed the title";
+    const std::string first_line = e2e::LineAt(diag, first), title_line = e2e::LineAt(diag, title);
+    const double frames = e2e::NumberAfter(title_line, mark) - e2e::NumberAfter(first_line, mark);
+    long long took_ms = stamp_ms(title_line) - stamp_ms(first_line);
+    if (took_ms < 0) took_ms += 24LL * 3600 * 1000;  // past midnight
+    // A stamp is cut to whole milliseconds: one more for each end.
+    EXPECT_GE(static_cast<double>(took_ms + 2), (frames - 1) * 17)
+        << frames << " frames after the first in " << took_ms << " ms:\n" << first_line << title_line;
+  }
 }
 
 // The logo shown by Common.showImage keeps its shape from its first frame:
@@ -2775,8 +2817,11 @@ TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
 
 // The lantern of chapter 2 drawn by the motion library in software
 // (TORVEX_MOTION_SOFTWARE=1), reached at once (the play starts at its
-// *begin): the same frame as the device renderer's, the
-// golden of the full run.
+// *begin): the same frame as the device renderer's, the golden of the full
+// run, but for the message window's 戻る. A play begun at the chapter has no
+// scene to go back to, so its 戻る is drawn off, as on the story's first
+// line (the golden opening); the full run's, which came through the story,
+// is live.
 TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "motion-software";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/lantern_steps.txt";
@@ -2788,8 +2833,22 @@ TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
   ReadWholeFileText((work / "output.txt").string(), &terminal);
   EXPECT_NE((log + terminal).find("[Motion] velmotion initialized"), std::string::npos);
   EXPECT_EQ((log + terminal).find("[Motion] GPU renderer"), std::string::npos) << "the device renderer was asked";
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "motion-software"), 1);
-  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+  const ImageBgra capture = e2e::LoadCapture(work / "captures", "lantern");
+  const ImageBgra frame = e2e::ScaleDesignArea(capture);
+  // 戻る at design 704, 524 (72 x 28), in the goldens' half size; the box
+  // left out of the comparison holds the pixels its edges blend into too.
+  const e2e::PixelBox scene_back{352, 262, 388, 276};
+  const e2e::PixelBox left_out{351, 261, 389, 277};
+  ImageBgra opening;
+  ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/opening.png", &opening), ImageCodecStatus::kOk);
+  EXPECT_EQ(e2e::CountUnlikePixelsIn(frame, opening, scene_back, 2), 0) << "戻る is not drawn off";
+  const std::string diffs = (work / "diff").string();
+  EXPECT_TRUE(e2e::MatchesGoldenOutside(frame, TORVEX_E2E_DATA_DIR, diffs, "lantern", left_out));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(e2e::MatchesGoldenOutside(e2e::ScaleDesignArea(MovedRightByOnePixel(capture)), TORVEX_E2E_DATA_DIR,
+                                           diffs, "lantern", left_out))
+        << "moved by a pixel";
+  }
 }
 
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
@@ -2979,6 +3038,37 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonEndsTheGameO
   EXPECT_EQ(e2e::CountOf(log, fallback), 0u);
   EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
+}
+
+// A system save whose blocks were zeroed (its own length of NUL bytes) is
+// damaged, not an empty save: the start keeps it aside with a line and makes
+// a new one, and the file the run leaves holds none of its NULs.
+TEST_F(DamagedSaveTest, AZeroedSystemSaveIsKeptAsideAndTheNextFileHoldsNoNul) {
+  const std::string steps = "wait-log [Title] Show() 開始\nwait-frames 5\nquit\n";
+  ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+  const fs::path save = m_game / "save" / "systemdata.dat";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+  const std::vector<std::uint8_t> zeros(bytes.size(), 0);
+  ASSERT_TRUE(WriteWholeFile(save.string(), zeros.data(), zeros.size()));
+
+  ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+  e2e::ExpectInOrder(Terminal(), {"[SystemSave] systemdata holds nothing but NUL bytes (" +
+                                       std::to_string(zeros.size()) + "); treated as damaged path=\"" + save.string(),
+                                   "[SystemSave] EnsureSystemSaveExists: load failed, will try restore",
+                                   "[SystemSave] EnsureSystemSaveExists: restore not available, will recreate"});
+  std::vector<fs::path> kept;
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_game / "save")) {
+    if (entry.path().filename().string().rfind("systemdata.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::vector<std::uint8_t> kept_bytes;
+  ASSERT_TRUE(ReadWholeFile(kept.front().string(), &kept_bytes));
+  EXPECT_EQ(kept_bytes, zeros);
+  ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+  const std::u16string text = DecodeSaveText(bytes);
+  EXPECT_NE(text.find(u"[Display]"), std::u16string::npos);
+  EXPECT_EQ(text.find(u'\0'), std::u16string::npos) << "the old file's NULs were carried into the new one";
 }
 
 

@@ -237,10 +237,11 @@ TEST_P(SampleHeldSlotSavePictureTest, ASaveHeldBehindTheYesKeepsTheMessageWindow
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   const std::size_t answered = log.find("[ダイアログ] 答え=1");
   ASSERT_NE(answered, std::string::npos);
-  // The save menu's keys were held from the yes: kept by the hold, or (the
+  // The save menu's keys were held behind the yes, in the hold that began
+  // with the pick of slot 1 before its question: kept by the hold, or (the
   // window's input waits for the writes) taken after slot 1's writes and
   // kept until the save screen has given the game back.
-  const std::size_t held = log.find("[メニュー] スロットを書き終えるまで操作を待たせます", log.find("[ダイアログ] 1 枚="));
+  const std::size_t held = log.rfind("[メニュー] スロットを書き終えるまで操作を待たせます", log.find("[ダイアログ] 1 枚="));
   ASSERT_NE(held, std::string::npos);
   EXPECT_TRUE(log.find("[メニュー] スロットを書き終えてから動かします id=game.save", held) != std::string::npos ||
               log.find("[メニュー] 画面が閉じてから動かします id=game.save", held) != std::string::npos)

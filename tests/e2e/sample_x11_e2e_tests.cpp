@@ -3404,43 +3404,97 @@ void PlayOverTheQuestionWindow(const std::string& name,
   EXPECT_NE(log->find("[TestSteps] 終わりまで進みました"), std::string::npos);
 }
 
+// Whether the game window leaves (x, y) while the pointer goes its way
+// over the screen with no button down, each step given time to move a
+// window that follows it (as a move the window manager began and was never
+// ended would); `*dx`, `*dy` get how far it went.
+bool FollowsThePointerButtonUp(const std::vector<std::string>& env, const std::string& game, int x, int y, int* dx,
+                               int* dy) {
+  bool moved = false;
+  for (int step = 1; step <= 6; ++step) {
+    RunTool({"xdotool", "mousemove", std::to_string(x + 400 + 30 * step), std::to_string(y - 10 + 40 * step)}, env);
+    int x1 = 0, y1 = 0;
+    moved |= WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && (x1 != x || y1 != y); }, 250);
+    if (x1 != x || y1 != y) *dx = x1 - x, *dy = y1 - y;
+  }
+  return moved;
+}
+
+// A real drag of the game window's title bar, 10 pixels over the client
+// area: the pointer's travel from the press, in `steps` moves, each waited
+// for until the window is there (up to 2 s), or with `at_once` the release
+// sent in the same xdotool run as the last move, no wait between.
+struct TitleBarDrag {
+  const char* name;
+  int dx, dy;
+  int steps;
+  bool at_once;
+};
+
+void PrintTo(const TitleBarDrag& drag, std::ostream* out) { *out << drag.name; }
+
 // The picture question in its own window under openbox: while it waits, a
-// real drag of the game window's title bar, 10 pixels over the client area,
-// 120 right and 60 down in six steps (each waited for), moves the game
-// window by as much, and the question comes along: the screen shows its
-// green yes and blue No at their places in the moved window, and the click
-// on No there answers the question.
-TEST(SampleQuestionDragTest, TheTitleBarDraggedMovesTheGameWindowAndTheQuestionWithIt) {
+// drag of the game window's title bar, long or of a few pixels only, moves
+// the game window by the pointer's travel, and the question comes along:
+// the screen shows its green yes and blue No at their places in the moved
+// window, the window stays there as the pointer then goes its way with the
+// button up, and the click on No there answers the question.
+class SampleQuestionDragTest : public ::testing::TestWithParam<TitleBarDrag> {};
+
+TEST_P(SampleQuestionDragTest, TheTitleBarDraggedMovesTheGameWindowAndTheQuestionWithIt) {
   if (const char* tool = MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
   if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
-  int dx = 0, dy = 0;
+  const TitleBarDrag drag = GetParam();
+  int dx = 0, dy = 0, after_dx = 0, after_dy = 0;
+  bool followed = false;
   std::uint32_t yes_after = 0, no_after = 0;
   std::string log;
   PlayOverTheQuestionWindow(
-      "QuestionDragOpenbox",
+      std::string("QuestionDrag") + drag.name + "Openbox",
       [&](const XServer& server, const std::string& game, int x0, int y0) {
         const std::vector<std::string>& env = server.env();
         int x1 = 0, y1 = 0;
         RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "mousedown", "1"}, env);
-        for (int step = 1; step <= 6; ++step) {
-          RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 20 * step), std::to_string(y0 - 10 + 10 * step)},
-                  env);
-          WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 20 * step && y1 == y0 + 10 * step; },
-                    2000);
+        for (int step = 1; step <= drag.steps; ++step) {
+          const int sx = drag.dx * step / drag.steps, sy = drag.dy * step / drag.steps;
+          std::vector<std::string> move = {"xdotool", "mousemove", std::to_string(x0 + 400 + sx),
+                                           std::to_string(y0 - 10 + sy)};
+          if (drag.at_once && step == drag.steps) {
+            move.insert(move.end(), {"mouseup", "1"});
+            RunTool(move, env);
+            break;
+          }
+          RunTool(move, env);
+          WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + sx && y1 == y0 + sy; }, 2000);
         }
-        RunTool({"xdotool", "mouseup", "1"}, env);
-        WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 120 && y1 == y0 + 60; }, 5000);
+        if (!drag.at_once) RunTool({"xdotool", "mouseup", "1"}, env);
+        WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + drag.dx && y1 == y0 + drag.dy; },
+                  5000);
         dx = x1 - x0;
         dy = y1 - y0;
         WaitUntil([&] { return (yes_after = ShownClientPixel(server, game, 528, 666)) == 0xFF28A050u; }, 5000);
         no_after = ShownClientPixel(server, game, 752, 666);
+        followed = FollowsThePointerButtonUp(env, game, x1, y1, &after_dx, &after_dy);
       },
       &log);
-  EXPECT_EQ(dx, 120) << "the game window moved right by the drag";
-  EXPECT_EQ(dy, 60) << "the game window moved down by the drag";
+  EXPECT_EQ(dx, drag.dx) << "the game window moved across by the drag";
+  EXPECT_EQ(dy, drag.dy) << "the game window moved down by the drag";
   EXPECT_EQ(yes_after, 0xFF28A050u) << "the question's yes moved with the window";
   EXPECT_EQ(no_after, 0xFF3250B4u) << "the question's No moved with the window";
+  EXPECT_FALSE(followed) << "the game window went with the pointer after the drag, by " << after_dx << "," << after_dy;
 }
+
+std::string TitleBarDragName(const ::testing::TestParamInfo<TitleBarDrag>& info) { return info.param.name; }
+
+// 120 right and 60 down in six steps; 3 right, and 5 right and 3 down (8
+// pixels of way), each in one move, under the toolkit's drag distance; 8
+// right with the release at once.
+INSTANTIATE_TEST_SUITE_P(Drags, SampleQuestionDragTest,
+                         ::testing::Values(TitleBarDrag{"Long", 120, 60, 6, false},
+                                           TitleBarDrag{"ThreePixels", 3, 0, 1, false},
+                                           TitleBarDrag{"EightPixels", 5, 3, 1, false},
+                                           TitleBarDrag{"EightPixelsReleasedAtOnce", 8, 0, 1, true}),
+                         TitleBarDragName);
 
 // The same question: one real click on the game window's title bar (press
 // and release, no move in between) moves nothing. The pointer then goes
@@ -3458,15 +3512,7 @@ TEST(SampleQuestionTitleClickTest, AClickOnTheTitleBarMovesNothingAndTheNextClic
       [&](const XServer& server, const std::string& game, int x0, int y0) {
         const std::vector<std::string>& env = server.env();
         RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "click", "1"}, env);
-        // The pointer's way afterwards, button up, each step given time to
-        // move a window that follows it.
-        for (int step = 1; step <= 6; ++step) {
-          RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 30 * step), std::to_string(y0 - 10 + 40 * step)},
-                  env);
-          int x1 = 0, y1 = 0;
-          moved |= WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && (x1 != x0 || y1 != y0); }, 250);
-          if (x1 != x0 || y1 != y0) dx = x1 - x0, dy = y1 - y0;
-        }
+        moved = FollowsThePointerButtonUp(env, game, x0, y0, &dx, &dy);
       },
       &log);
   EXPECT_FALSE(moved) << "the game window went with the pointer after the click, by " << dx << "," << dy;
@@ -3632,7 +3678,11 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
       ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
                 ImageCodecStatus::kOk);
       const ImageBgra jumped = e2e::ScaleDesignArea(e2e::LoadCapture(captures, std::string("blj-") + line + "-jump"));
-      const int unlike = e2e::CountUnlikePixels(jumped, golden, rows, tolerance.channel);
+      // The line comes back read, so its スキップ (design 1024, 524, 72 x 28)
+      // is on where the story, at the line not read yet, drew it off: the
+      // button and the pixels its edges blend into are left out.
+      const int unlike = e2e::CountUnlikePixels(jumped, golden, rows, tolerance.channel) -
+                         e2e::CountUnlikePixelsIn(jumped, golden, {511, 261, 549, 277}, tolerance.channel);
       EXPECT_GE(unlike, 0);
       EXPECT_LE(unlike, static_cast<int>(tolerance.fraction * 640 * rows))
           << "the jump to the " << line << " line shows another picture than the story did";

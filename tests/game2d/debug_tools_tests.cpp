@@ -1,15 +1,18 @@
 // The author tools of the 2D host: the debug overlay's switch, toggles,
 // freeze and shape drawing, its panel, the tile grid of the debug view and
-// the frame profiler's switch, summaries and CSV rows.
+// the camera it looks through, and the frame profiler's switch, summaries
+// and CSV rows.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +23,13 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/tools/debug_overlay.h"
 #include "runtime/game2d/tools/frame_profiler.h"
+#include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/tools/host_debug_view.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "runtime/genres/tactics/game2d_tactics_host_impl.h"
+#include "runtime/genres/tactics/tactics_battle_screen.h"
 
 namespace torvex {
 namespace {
@@ -325,6 +334,80 @@ TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
   overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
   overlay.HandleKeys({}, 0.016);
   host.End();
+  host.SetDeveloperGate(nullptr);
+}
+
+// The debug view looks through the camera each mode's picture is drawn
+// through, once that camera went far from the host's at 0, 0: its camera
+// line gives that camera's scroll (the tactics board's centred on cell
+// 150, 25), and the pointer at the middle of the picture names the RPG
+// field player's cell.
+TEST(HostDebugViewTest, TheDebugViewLooksThroughTheCameraEachModesPictureIsDrawnThrough) {
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  host.SetDeveloperGate(&ToolsTestAllow);
+  game2d::Game2DRpgHost rpg;
+  game2d::Game2DTacticsHost tactics;
+  host.AttachGenreHosts(&rpg, &tactics);
+  // 200 x 40 walkable cells of 16 pixels.
+  const std::string field = "tmap 1\nsize 200 40\n[objects]\nplayer_start 24 32\nend\n";
+  struct Case {
+    const char* name;
+    Game2DModeKind mode;
+    std::function<void()> move;
+    const char* camera_line;
+    const char* pointer_line;  // empty: no grid here (no map, no board)
+  };
+  const Case cases[] = {
+      {"platform", kGame2DPlatform,
+       [&host] {
+         FollowCamera2D& camera = host.PlatformHost().world.camera;
+         camera.position = camera.previousPosition = CameraPoint2D{2000, 300};
+       },
+       "カメラ 2000,300 ×2.00", ""},
+      {"RPG field", kGame2DRpg, [&rpg] { ASSERT_TRUE(rpg.world.TeleportPlayer(150, 25, 2)); },
+       "カメラ 2248,318 ×2.00", "升 150,25 当たり 0"},
+      {"tactics", kGame2DTactics,
+       [&tactics] {
+         tac::TacticsBoardCamera& camera = tactics.State().screen->camera;
+         camera.SetMap(200, 40, 16, 16);
+         camera.FollowCell(2, 2);
+         camera.camera_x = 150.5f * 16;
+         camera.camera_y = 25.5f * 16;
+       },
+       "カメラ 2248,318 ×2.00", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(host.BeginMode(320, 180, 60, c.mode));
+    if (!overlay.IsVisible()) {
+      overlay.HandleKeys({}, 0.016);
+      overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+    }
+    ASSERT_TRUE(overlay.IsVisible());
+    host.SetZoom(2);
+    std::string error;
+    if (c.mode == kGame2DRpg) ASSERT_TRUE(rpg.LoadMapText("field", field, "", &error)) << error;
+    if (c.mode == kGame2DTactics) ASSERT_NE(tactics.State().screen, nullptr);
+    c.move();
+    host.PointerState().lastSample.x = 160;
+    host.PointerState().lastSample.y = 90;
+    host.DescribeForDebug();
+    const std::vector<std::string>& lines = overlay.StatusLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.camera_line);
+    if (*c.pointer_line != 0) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.pointer_line), lines.end())
+          << c.pointer_line;
+    }
+    host.End();
+  }
+  overlay.HandleKeys({}, 0.016);
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  overlay.HandleKeys({}, 0.016);
+  EXPECT_FALSE(overlay.IsVisible());
+  host.AttachGenreHosts(nullptr, nullptr);
   host.SetDeveloperGate(nullptr);
 }
 

@@ -690,12 +690,13 @@ TEST_F(Game2DContentTest, SoundRequestsArePannedAcrossTheViewAndFadedByDistance)
   EXPECT_FLOAT_EQ(played[4].volume, 0.3f);
   EXPECT_FLOAT_EQ(played[0].volume, 1);
 
-  // With a distance range the listener is the view's centre (zoom 2:
-  // 80 x 45 from the corner); silence plays nothing.
+  // With a distance range the listener is the view's centre, which the
+  // zoom keeps where it was (the picture is zoomed about it: 160 x 90 from
+  // the camera); silence plays nothing.
   m_platform.se.played.clear();
   host().SetZoom(2);
   host().SetSeDistance(100, 300);
-  const Case placed[] = {{"near", 180, 95}, {"half", 380, 95}, {"gone", 480, 95}, {"quiet\t0.3", 380, 95}};
+  const Case placed[] = {{"near", 300, 140}, {"half", 460, 140}, {"gone", 560, 140}, {"quiet\t0.3", 460, 140}};
   for (const Case& c : placed) {
     request.name = c.name;
     request.x = c.x;

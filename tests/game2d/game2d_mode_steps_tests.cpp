@@ -34,10 +34,6 @@
 #include "runtime/game2d/common/weather_particles.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
 #include "runtime/game2d/tools/frame_profiler.h"
-#include "runtime/genres/rpg/game2d_rpg_host.h"
-#include "runtime/genres/tactics/game2d_tactics_host.h"
-#include "runtime/genres/tactics/game2d_tactics_host_impl.h"
-#include "runtime/genres/tactics/tactics_battle_screen.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "tests/game2d/game2d_test_sources.h"
 
@@ -718,20 +714,22 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
   host().SetZoom(2);
   host().SetCamera(100, 50);
   host().StepFreeMode(3, false);
-  // The first update scatters the particles over the camera's view (the
-  // game size halved by the zoom); three steps move snow a few pixels.
+  // The first update scatters the particles over the camera's view: the
+  // game size halved by the zoom about the picture's centre, which is
+  // 640 x 360 from the camera; three steps move snow a few pixels.
   const WeatherParticles2D& weather = host().Weather();
   ASSERT_EQ(weather.Count(), 400);
+  const float left = 100 + 320, top = 50 + 180;
   float lowest = 0;
   for (std::int32_t i = 0; i < weather.Count(); ++i) {
     const WeatherPoint2D at = weather.Position(i);
-    EXPECT_GE(at.x, 100.0f - 55 - 2) << i;
-    EXPECT_LE(at.x, 100.0f + 640 + 55 + 2) << i;
-    EXPECT_GE(at.y, 50.0f) << i;
+    EXPECT_GE(at.x, left - 55 - 2) << i;
+    EXPECT_LE(at.x, left + 640 + 55 + 2) << i;
+    EXPECT_GE(at.y, top) << i;
     lowest = std::max(lowest, at.y);
   }
-  EXPECT_LE(lowest, 50.0f + 360 + 5);
-  EXPECT_GT(lowest, 50.0f + 300) << "the whole height is filled";
+  EXPECT_LE(lowest, top + 360 + 5);
+  EXPECT_GT(lowest, top + 300) << "the whole height is filled";
   const float first_y = weather.Position(0).y;
   for (int i = 0; i < 30; ++i) host().StepShmupMode(1, false);
   EXPECT_NE(weather.Position(0).y, first_y) << "the other modes' steps move it too";
@@ -748,80 +746,6 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
   host().End();
   EXPECT_EQ(host().Weather().Count(), 0) << "the end of the game clears the weather";
   EXPECT_FALSE(host().Weather().active);
-}
-
-// Each mode's weather lives around the camera its picture is drawn through:
-// the host's (free, shoot-'em-up), the platform world's, the RPG field's
-// over the player and the tactics board's. After a drawn frame the mode's
-// camera goes far from where it was and from the host's at 0, 0; steps
-// later every flake is in the view the weather is drawn through (the
-// batch's view at its sprites) or the margin it wraps and falls in.
-TEST_F(Game2DModeStepsTest, EachModesWeatherStaysAroundTheCameraItsPictureIsDrawnThrough) {
-  m_texts.texts["game2d/snow"] = R"({"count":200,"size":[3,3]})";
-  m_platform.batches = true;
-  game2d::Game2DRpgHost rpg;
-  game2d::Game2DTacticsHost tactics;
-  host().AttachGenreHosts(&rpg, &tactics);
-  // 200 x 40 walkable cells of 16 pixels, the player at the top-left.
-  const std::string field = "tmap 1\nsize 200 40\n[objects]\nplayer_start 24 32\nend\n";
-  tac::TacticsBoardCamera* board_camera = nullptr;
-  struct Case {
-    const char* name;
-    Game2DModeKind mode;
-    std::function<void()> move;
-  };
-  const Case cases[] = {
-      {"free", kGame2DFree, [] { host().SetCamera(2000, 300); }},
-      {"shoot-'em-up", kGame2DShmup, [] { host().SetCamera(2000, 300); }},
-      {"platform", kGame2DPlatform,
-       [] {
-         FollowCamera2D& camera = host().PlatformHost().world.camera;
-         camera.position = camera.previousPosition = CameraPoint2D{2000, 300};
-       }},
-      {"RPG", kGame2DRpg, [&rpg] { ASSERT_TRUE(rpg.world.TeleportPlayer(150, 25, 2)); }},
-      {"tactics", kGame2DTactics, [&board_camera] { board_camera->FollowCell(150, 25); }},
-  };
-  const auto step = [](Game2DModeKind mode, std::int32_t steps) {
-    if (mode == kGame2DFree) host().StepFreeMode(steps, false);
-    if (mode == kGame2DShmup) host().StepShmupMode(steps, false);
-    if (mode == kGame2DPlatform) host().StepPlatformMode(steps, false);
-    if (mode == kGame2DRpg) host().StepRpgMode(steps, steps / 60.0, false);
-    if (mode == kGame2DTactics) host().StepTacticsMode(steps, steps / 60.0, false);
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
-    std::string error;
-    if (c.mode == kGame2DRpg) ASSERT_TRUE(rpg.LoadMapText("field", field, "", &error)) << error;
-    if (c.mode == kGame2DTactics) {
-      ASSERT_NE(tactics.State().screen, nullptr);
-      board_camera = &tactics.State().screen->camera;
-      board_camera->SetMap(200, 40, 16, 16);
-      board_camera->FollowCell(2, 2);
-    }
-    ASSERT_TRUE(host().LoadWeather("snow", &error)) << error;
-    step(c.mode, 1);
-    host().Draw();
-    c.move();
-    step(c.mode, 30);
-    ASSERT_NE(m_platform.batch, nullptr);
-    const std::vector<testing_fakes::DrawnSprite> flakes = DrawnWeather();
-    ASSERT_EQ(flakes.size(), 200u);
-    const vk2d::SpriteView2D view = flakes[0].view;
-    EXPECT_GT(view.scrollX, 1000.0f) << "the camera went far from the host's";
-    EXPECT_GT(view.scrollY, 100.0f);
-    std::int32_t outside = 0;
-    for (const testing_fakes::DrawnSprite& flake : flakes) {
-      const float x = flake.instance.x, y = flake.instance.y;
-      outside += x < view.scrollX - 60 || x > view.scrollX + 320 + 60 || y < view.scrollY - 180 - 60 ||
-                         y > view.scrollY + 180 + 60
-                     ? 1
-                     : 0;
-    }
-    EXPECT_EQ(outside, 0) << "of the flakes around " << view.scrollX << ", " << view.scrollY;
-    host().End();
-  }
-  host().AttachGenreHosts(nullptr, nullptr);
 }
 
 bool StepGateYes() { return true; }

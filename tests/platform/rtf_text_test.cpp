@@ -63,6 +63,19 @@ TEST(RtfText, HexBytesAreReadInTheDocumentsCodePage) {
       {R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}{\f1\fcharset128 Gothic;}}\'e9{\f1 \'82\'a0}\'e9})",
        "éあé"},
       {R"({\rtf1\ansi\deff1{\fonttbl{\f0 Arial;}{\f1\fcharset128 Gothic;}}\'82\'a2\f0\'e9})", "いé"},
+      // A trail byte of 0x40-0x7E as writers store it: the plain character.
+      {R"({\rtf1\ansi\ansicpg932 \'83e\'83X\'83g})", "テスト"},
+      {R"({\rtf1\ansi\ansicpg932 \'83\'65\'83X\'82\'a0ab})", "テスあab"},
+      {"{\\rtf1\\ansicpg932 \\'83\r\ne}", "テ"},  // lead and plain trail across a line break
+      {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 Gothic;}}\'83J\'83i})", "カナ"},
+      {R"({\rtf1\ansicpg932\uc2\u12486\'83e\'83X})", "テス"},  // the fallback's plain trail dropped too
+      // A lead byte the group, a control word or a control symbol cuts off
+      // has no trail; what follows is read as ever.
+      {R"({\rtf1\ansicpg932 {\'83}e\'83\par e\'83\\\'83{x}\'83\{\'83 y})",
+       "\xEF\xBF\xBD" "e\xEF\xBF\xBD<br/>e\xEF\xBF\xBD\\\xEF\xBF\xBDx\xEF\xBF\xBD{\xEF\xBF\xBD y"},
+      // Single-byte code pages have no lead bytes.
+      {R"({\rtf1\ansi\ansicpg1252 \'e9t\'e9})", "été"},
+      {R"({\rtf1\ansi \'83e})", "\xC2\x83" "e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rtf);

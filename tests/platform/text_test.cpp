@@ -160,6 +160,24 @@ TEST(TextHelpers, Cp932) {
   EXPECT_EQ(Cp932ToUtf8("ab\x82"), std::nullopt);  // cut double-byte character
 }
 
+// The lead bytes a code page's converter knows: 0x81-0x9F and 0xE0-0xFC in
+// 932, none in a single-byte code page or one the converter does not know.
+TEST(TextHelpers, CodePageLeadBytes) {
+  const CodePageDecoder cp932(932), cp1252(1252), unknown(12345);
+  int leads_932 = 0, leads_1252 = 0, leads_unknown = 0;
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    EXPECT_EQ(cp932.IsLeadByte(b), lead) << byte;
+    leads_932 += cp932.IsLeadByte(b);
+    leads_1252 += cp1252.IsLeadByte(b);
+    leads_unknown += unknown.IsLeadByte(b);
+  }
+  EXPECT_EQ(leads_932, 60);
+  EXPECT_EQ(leads_1252, 0);
+  EXPECT_EQ(leads_unknown, 0);
+}
+
 // The number checks, run under the C locale and again under a German one.
 void CheckNumbers() {
   EXPECT_EQ(ParseInt64(" 42 "), 42);

@@ -48,9 +48,15 @@ TEST_F(SaveLeftovers, RemovesOnlyTemporaryFilesOfOurOwnWrites) {
   const char* ours[] = {".save001.dat.tmp-abcd1234",     ".quickresume.dat.tmp-00000000",
                         ".suspend.dat.tmp-zzzzzzzz",     ".quicksave01.dat.tmp-a1b2c3d4",
                         ".systemdata.dat.bak.tmp-aaaaaaaa", "backup_work/.backup_tmp.tsb.tmp-abcdefgh",
-                        "backup_work/backup_tmp.tsb",    ".save002.dat.writing.tmp-12345678"};
+                        "backup_work/backup_tmp.tsb",    ".save002.dat.writing.tmp-12345678",
+                        // the settings tool's copies of systemdata.dat that a kill cut short
+                        "backup/.systemdata.20260101-101010.bak.tmp-k3m9x0q2",
+                        "backup/.SystemData.20260101-101011.before-restore.bak.tmp-00aa11bb"};
   const char* theirs[] = {".notes.txt.tmp-abcd1234", "save001.dat.tmp-abcd1234", ".save001.dat.tmp-abcd12_4",
-                          ".save001.dat.tmp-abc123",  "export/.list.txt.tmp-abcd1234", "save003.dat"};
+                          ".save001.dat.tmp-abc123",  "export/.list.txt.tmp-abcd1234", "save003.dat",
+                          "backup/systemdata.20260101-101010.bak", "backup/.systemdata.bak.tmp-abcd1234",
+                          "backup/.notes.bak.tmp-abcd1234", "backup/.systemdata.20260101-101010.txt.tmp-abcd1234",
+                          "backup/.systemdata.20260101-101010.bak.tmp-ABCD1234"};
   for (const char* name : ours) Put(name);
   for (const char* name : theirs) Put(name);
   EXPECT_EQ(TidySaveFolderLeftovers(m_folder), static_cast<int>(std::size(ours)));

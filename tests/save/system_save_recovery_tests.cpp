@@ -11,6 +11,7 @@
 #include "runtime/save/save_startup.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/system/sdat_container.h"
+#include "runtime/save/system/sectioned_text.h"
 #include "runtime/save/system/system_save_payload.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/system/system_save_text.h"
@@ -66,11 +67,13 @@ TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
+    const char* line;
   };
+  const char* const no_section = "holds no section; treated as unreadable";
   const Case cases[] = {
-      {"empty", {}},
-      {"zeros", std::vector<std::uint8_t>(4096, 0)},
-      {"no section", {'k', 'e', 'y', '=', '1', '\n'}},
+      {"empty", {}, no_section},
+      {"zeros", std::vector<std::uint8_t>(4096, 0), "holds nothing but NUL bytes (4096); treated as damaged"},
+      {"no section", {'k', 'e', 'y', '=', '1', '\n'}, no_section},
   };
   for (const int mode : {kWriteModeCompressed, kWriteModeCrypto}) {
     for (const Case& c : cases) {
@@ -84,7 +87,7 @@ TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak
       bool dialog = true;
       int monitor = 0;
       ASSERT_TRUE(StartUpSystemSave(&display, &dialog, &monitor));
-      EXPECT_TRUE(Logged("holds no section; treated as unreadable"));
+      EXPECT_TRUE(Logged(c.line));
       EXPECT_TRUE(Logged("restored from bak"));
       EXPECT_FALSE(FilesStartingWith("systemdata.dat.bad-load-").empty());
       EXPECT_EQ(StoredVolume(), 42);
@@ -158,6 +161,58 @@ TEST_F(SystemSaveRecovery, TextSaveCutShortIsDamagedNotReadAsValid) {
   record.Reset();
   EXPECT_TRUE(LoadSystemDataFile(SavePath(), &record));
   EXPECT_EQ(record.PersistFlags.size(), 1u);
+}
+
+// A plain-text save whose blocks were zeroed (its own length of NUL bytes)
+// once read as an empty save, and the next write kept the NULs as a line of
+// the file. It is damaged like one cut short: the start keeps it aside and
+// restores the earlier copy or makes a new save; a saver meeting it keeps it
+// aside too. No file written after it holds a NUL.
+TEST_F(SystemSaveRecovery, ZeroedTextSaveIsSetAsideAndNoWriteKeepsItsNuls) {
+  const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}, {"sys.c", 3}};
+  const auto holds_nul = [this] {
+    std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+    return bytes.empty() || DecodeSaveText(bytes).find(u'\0') != std::u16string::npos;
+  };
+  for (const bool earlier_copy : {true, false}) {
+    SCOPED_TRACE(earlier_copy ? "an earlier copy to restore" : "nothing to restore");
+    SetSaveDataMode(kWriteModeText);
+    DisplayConfig display;
+    ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+    ASSERT_TRUE(SavePersistFlags(flags));
+    const std::vector<std::uint8_t> good = ReadBytes(SavePath());
+    if (earlier_copy) WriteBytes(SavePath() + ".bad-load-20000101-000000", good);
+    const std::vector<std::uint8_t> zeros(good.size(), 0);
+    WriteBytes(SavePath(), zeros);
+    InvalidateSystemSaveCache(true);
+    ClearLog();
+
+    bool dialog = true;
+    int monitor = 0;
+    ASSERT_TRUE(StartUpSystemSave(&display, &dialog, &monitor));
+    EXPECT_TRUE(Logged("holds nothing but NUL bytes")) << Log();
+    bool kept = false;
+    for (const std::string& name : FilesStartingWith("systemdata.dat.bad-load-")) {
+      kept = kept || ReadBytes(GetSaveFolderPath() + name) == zeros;
+    }
+    EXPECT_TRUE(kept) << "the zeroed file is kept aside";
+    EXPECT_FALSE(holds_nul());
+    InvalidateSystemSaveCache(true);
+    std::vector<SavedVar> loaded;
+    EXPECT_EQ(LoadPersistFlags(&loaded), earlier_copy);
+    EXPECT_EQ(loaded.size(), earlier_copy ? flags.size() : 0u);
+
+    // A section save that meets a zeroed file without a start in between.
+    WriteBytes(SavePath(), zeros);
+    InvalidateSystemSaveCache(true);
+    EXPECT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+    EXPECT_FALSE(holds_nul());
+    EXPECT_FALSE(FilesStartingWith("systemdata.dat.bad-save-").empty());
+    for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+      std::filesystem::remove(GetSaveFolderPath() + name);
+    }
+    ResetSystemSaveStateForTests();
+  }
 }
 
 TEST_F(SystemSaveRecovery, EmptyFileWithoutBakStillLoadsAsBefore) {

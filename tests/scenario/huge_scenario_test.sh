@@ -2,8 +2,9 @@
 # Scenario files past the limits and a run that ends in an exception.
 # A 200 MiB scenario, written here, is refused unread with one line that
 # names it as the script does (within a 6 GB address space, which reading it
-# whole would pass), on the terminal and, before the play's not-found line,
-# in torvex_debug.log; a 4 MB one of more than 2,000,000 one-word commands
+# whole would pass), on the terminal and in torvex_debug.log, and no line
+# calls it missing; outside debug mode the start fails saying why. A 4 MB
+# one of more than 2,000,000 one-word commands
 # is read but not run, with one line; the program goes on until SIGTERM
 # ends it with code 0.
 # A 16 MB scenario reached by a jump after the address space was limited to
@@ -49,16 +50,21 @@ expect_refusal() {
 }
 
 { printf '*start\n'; yes 'wait(1)' | head -c 209715200; printf 'end\n'; } >"$big"
-start 6000000 'Scenario.play エラー'
+# The run loop starts once the start-up script's play has answered.
+start 6000000 '\[Startup\] RunLoop'
 refusal='大きすぎるので読みません（209715211 バイト、16777216 バイトまで）: scenario/big.txt$'
 expect_refusal "$refusal"
-# The debug log tells the refusal too, before the play's not-found line,
-# and both name the file as the script wrote it.
-refused=$(grep -n "$refusal" "$game/torvex_debug.log" | head -1 | cut -d: -f1)
-missing=$(grep -n 'Scenario.play エラー: ファイルが見つかりません: scenario/big.txt$' "$game/torvex_debug.log" |
-  head -1 | cut -d: -f1)
-[ -n "$refused" ] || fail "torvex_debug.log does not tell the refusal"
-[ -n "$missing" ] && [ "$refused" -lt "$missing" ] || fail "torvex_debug.log does not tell the refusal first"
+# The debug log tells the refusal too, naming the file as the script wrote
+# it; neither log calls the file missing.
+grep -q "$refusal" "$game/torvex_debug.log" || fail "torvex_debug.log does not tell the refusal"
+! grep -q 'ファイルが見つかりません' "$work/out" "$game/torvex_debug.log" || fail "the refused file is called missing"
+# Outside debug mode the refused first scenario fails the start with its
+# reason.
+env -u TORVEX_RUNMODE "$game/torvex" >"$work/out" 2>&1
+code=$?
+[ "$code" = 1 ] || fail "exit code $code for a first scenario too large outside debug mode"
+grep -qx 'torvex: 最初のシナリオが大きすぎるので起動できません: scenario/big.txt' "$work/out" ||
+  fail "the start's failure does not say the first scenario is too large"
 
 yes a | head -n 2000001 >"$big"
 start "" 'Execute done'

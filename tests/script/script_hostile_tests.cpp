@@ -2,20 +2,57 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "runtime/script/script_ast.h"
 #include "runtime/script/script_builtins.h"
+#include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
+#include "runtime/script/system_script_engine.h"
+#include "script/fuzz/language_run_budget.h"
 #include "script_test_util.h"
 
 namespace torvex {
 namespace {
 
 using test::RunScript;
+
+// The run fuzz target's budget counts a script's calls as it counts loop
+// turns: a branching recursion without loops ends at the same call however
+// slowly its host answers (a loaded machine), never at a time.
+TEST(ScriptHostile, ARecursionWithoutLoopsEndsAtTheStepBudgetUnderAnyLoad) {
+  std::shared_ptr<const StmtList> program;
+  std::string error;
+  ASSERT_TRUE(ParseScriptText("function f(d) { System.tick(); if (d < 40) { f(d + 1); f(d + 1); } }\nf(0);\n",
+                              &program, &error))
+      << error;
+  const auto run = [&program](bool slow) {
+    ScriptInterpreter interpreter;
+    interpreter.SetGlobal("System", MakeNamedObject("System"));
+    int ticks = 0;
+    interpreter.hostCall = [&ticks, slow](const SimpleScript::Call&, std::string&) {
+      ++ticks;
+      if (slow) std::this_thread::sleep_for(std::chrono::microseconds(20));
+      return true;
+    };
+    std::string output;
+    const std::uint32_t steps = testing::RunWithStepBudget(interpreter, *program, &output);
+    EXPECT_EQ(interpreter.scopes.FrameCount(), 1u);
+    return std::make_pair(steps, ticks);
+  };
+  const auto quick = run(false);
+  const auto slow = run(true);
+  EXPECT_EQ(quick.first, testing::kScriptRunStepCap);
+  EXPECT_EQ(slow, quick);
+  EXPECT_GT(quick.second, 10000);
+}
 
 TEST(ScriptHostile, RegexOnLongText) {
   auto run = RunScript(

@@ -158,7 +158,11 @@ void MainDialog::EndAction(bool folders_changed) {
 void MainDialog::OnOpenFolder() {
   const std::string& folder = m_state->currentFolder;
   if (!folder.empty() && torvex::DirectoryExists(folder)) {
-    torvex::GetProgramLauncher().OpenDocument(folder);
+    // Where no program of the desktop opens folders, the player is told
+    // where the folder is instead.
+    if (!torvex::GetProgramLauncher().OpenDocument(folder)) {
+      SetStatus("セーブフォルダを開けませんでした（フォルダを開くプログラムが見つかりません）。\n場所: " + folder);
+    }
     return;
   }
   Tell(this, "セーブデータ管理", "セーブフォルダが見つかりません。", AskIcon::kWarning);

@@ -196,11 +196,12 @@ bool ShowSlot(ApiCall& c) {
   SystemScriptEngine& engine = EngineOf(c);
   ConfirmDialogContext& context = GetConfirmDialogContext();
   context.slot = slot;
-  if (overwrite) context.on_yes = [&engine] { engine.HoldMenuActionsForSlotSave(); };
+  constexpr MenuActionHold::Confirmed kByAnswer = MenuActionHold::Confirmed::kByAnswer;
+  if (overwrite) context.on_yes = [&engine] { engine.HoldMenuActionsForSlotSave(kByAnswer); };
   const bool yes = ShowConfirmDialog(type, kind, "");
   context.slot = -1;
   context.on_yes = nullptr;
-  if (yes && overwrite) engine.HoldMenuActionsForSlotSave();
+  if (yes && overwrite) engine.HoldMenuActionsForSlotSave(kByAnswer);
   c.StoreInt("confirm.result", yes ? 1 : 0);
   DebugPrintf("[SaveDiag] Confirm.showSlot kind=%s slot=%d type=%d -> %d\n", kind.c_str(), slot, type, yes ? 1 : 0);
   return c.Ok("Confirm.showSlot(" + kind + ", " + std::to_string(slot) + ") -> " + Answered(yes));

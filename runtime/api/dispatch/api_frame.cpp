@@ -11,6 +11,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/bind/subsystem_module.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/script/menu_action_hold.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -147,7 +148,15 @@ bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const Simpl
   // state, picture and keys are written by separate calls, and a quit that
   // came after the first would leave the slot a mix of two saves. The quit is
   // carried out as soon as the run's next statement or loop turn looks.
-  if (IsQuitRequested() && !IsSlotSaveCall(call)) return true;
+  // A slot picked on the save screen goes on to its save only while no
+  // call is passed over on the way there (MenuActionHold).
+  MenuActionHold& hold = engine.m_menu_hold;
+  const bool passed_over = IsQuitRequested() && (!IsSlotSaveCall(call) || hold.RefusesSlotSaveUnderQuit());
+  if (hold.NoteCall(call, passed_over)) {
+    DiagLog::Writef("[メニュー] 終わりの求めで %.60s.%.60s を飛ばしたので、選んだスロットには書きません\n",
+                    call.object.c_str(), call.method.c_str());
+  }
+  if (passed_over) return true;
   // Menu actions held while a confirmed slot save is written run once its
   // last call, the slot's keys, has returned; no other call of the run ends
   // the hold.

@@ -15,6 +15,7 @@
 #include "runtime/input/gesture_ring.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/storage/path_forms.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -124,7 +125,10 @@ bool StartPlayback(ApiCall& c) { return AnswerBool(c, Manager().StartPlayback())
 template <bool Save>
 bool RecordingFile(ApiCall& c) {
   const std::string path = c.Text(0);
-  if (!IsRelativePathForm(path, 0)) return AnswerBool(c, false);
+  if (!IsRelativePathForm(path, 0)) {
+    ReportRefusedAssetName("入力の記録", path);
+    return AnswerBool(c, false);
+  }
   return AnswerBool(c, Save ? Manager().SaveRecording(path) : Manager().LoadRecording(path));
 }
 bool RegisterCommand(ApiCall& c) { return Answer(c, std::to_string(Manager().RegisterCommand(c.Text(0), c.Text(1)))); }

@@ -226,7 +226,8 @@ bool SlotSaveState(ApiCall& c) {
     return false;
   }
   const bool ok = SaveSlot::SaveState(slot, scenario->scriptPath, scenario->currentLabel, VariablesOf(*scenario),
-                                      static_cast<std::uint32_t>(scenario->currentIndex), EngineOf(c).SlotSaves());
+                                      static_cast<std::uint32_t>(scenario->currentIndex), EngineOf(c).SlotSaves(),
+                                      EngineOf(c).HeldSlotSaveScreen());
   VarSnapGlobal();
   c.Ok(OneZero(ok));
   return ok;

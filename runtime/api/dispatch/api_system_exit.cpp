@@ -25,6 +25,7 @@
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -131,6 +132,10 @@ bool Exit(ApiCall& c) {
   }
   c.Ok("System.exit -> " + std::to_string(answer));
   if (answer != 1 && answer != 2) return true;
+  // A slot save the player confirmed and the script has yet to write keeps
+  // the screen as it is now, as the resume point does, not the one the
+  // exit leaves (its music stopped, its particles gone, faded out).
+  if (EngineOf(c).IsSlotSaveHeld()) EngineOf(c).KeepScreenForHeldSlotSave(VisualState::Serialize());
 
   if (scenario != nullptr) {
     WriteResume(*scenario, false);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -63,6 +65,8 @@ struct ShowRecord {
   // display: its last composition may still draw them.
   std::vector<std::int32_t> deferredTextures;
   CropCache crops;
+  // What the program does at a pick (SetScreenPickHandler).
+  std::function<void(const std::string&)> onPick;
 };
 
 ShowRecord& Record() {
@@ -709,6 +713,10 @@ std::string EndDestroyedShow(const std::string& name, bool was_visible) {
 
 }  // namespace
 
+void SetScreenPickHandler(std::function<void(const std::string& action_id)> handler) {
+  Record().onPick = std::move(handler);
+}
+
 std::string ShowScreen(const std::string& name) {
   ShowRecord& rec = Record();
   SetScreenPickIndex(0);
@@ -798,6 +806,11 @@ std::string ShowScreen(const std::string& name) {
       if (loop.s == nullptr) return EndDestroyedShow(name, was_visible);
       if (!go_on) break;
     }
+  }
+  // Outside the screen's input hold, so that a question the pick leads to
+  // takes the window's input under what the handler begins.
+  if (loop.picked) {
+    if (const auto& picked = rec.onPick) picked(loop.result);
   }
   ScreenDef& s = *loop.s;
   s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = s.scroll.thumbDragging = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ std::string ShowScreen(const std::string& name);
 /// ShowScreen without the black backdrop: the screen stands over the scene
 /// as it was last drawn (a 2D game's pause screen over the stopped game).
 std::string ShowScreenOverScene(const std::string& name);
+/// What the program does the moment the player picks a button of a shown
+/// screen (a cancel picks none), given the button's action: called once the
+/// screen has stopped taking the player's input, before it fades out (the
+/// engine's hold of the menu's actions from a slot picked on the save
+/// screen). Null for nothing.
+void SetScreenPickHandler(std::function<void(const std::string& action_id)> handler);
 /// 1-based index of the button the last ShowScreen picked, 0 for none.
 int GetLastScreenResultIndex();
 /// True while a screen is up.

@@ -32,9 +32,11 @@ bool SameImages(const TitleButtonSpec& a, const TitleButtonSpec& b) {
   return a.normal == b.normal && a.rollover == b.rollover && a.pressed == b.pressed && a.inactive == b.inactive;
 }
 
-void RedrawSoon(std::uint32_t min_ms) {
+// A change made while the run loop does not tick (the start-up script's
+// set-up of the title) shows at the next frame due at the loop's pace.
+void RedrawSoon() {
   RebuildSystemUiSprites();
-  KeepAliveIfStalled(min_ms);
+  KeepAliveAtFramePace(false);
 }
 
 }  // namespace
@@ -191,7 +193,7 @@ bool SetTitleSegmentBar(const std::string& prefix, int value, const std::string&
       changed = true;
     }
   }
-  if (changed) RedrawSoon(0);
+  if (changed) RedrawSoon();
   return changed;
 }
 
@@ -203,7 +205,7 @@ bool SetTitleButtonEnabled(const std::string& action_id, bool enabled) {
       changed = true;
     }
   }
-  if (changed) RedrawSoon(8);
+  if (changed) RedrawSoon();
   return changed;
 }
 
@@ -223,7 +225,7 @@ bool SetTitleButtonImages(const std::string& id, const std::string& normal, cons
   }
   if (matched.empty()) return false;
   ReloadTitleButtonTextures(id);
-  RedrawSoon(8);
+  RedrawSoon();
   return true;
 }
 

@@ -550,9 +550,10 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
     }
     return hooks.smoke_test_systemdata(options);
   }
-  // From here on SIGTERM and SIGINT raise the quit latch; start-up looks at
-  // it between its steps and every modal wait ends on it. The shutdown
-  // watchdog starts with the quit, wherever the main thread is held then.
+  // From here on SIGTERM, SIGINT and SIGHUP raise the quit latch; start-up
+  // looks at it between its steps and every modal wait ends on it. The
+  // shutdown watchdog starts with the quit, wherever the main thread is held
+  // then.
   SetQuitListener([] { StartShutdownWatchdog(kShutdownWatchdogMs); });
   InstallQuitSignalHandlers();
   std::string found = FindGameData(exe_dir);

@@ -12,6 +12,7 @@ std::atomic<int> g_blocking_depth{0};
 std::atomic<bool> g_in_section{false};
 std::atomic<bool> g_section_turn_taken{false};
 std::atomic<int> g_nested_depth{0};
+std::atomic<std::uint64_t (*)()> g_long_work_clock{nullptr};
 
 }  // namespace
 
@@ -57,7 +58,8 @@ bool LongWorkCheck::LookAtClock() {
   constexpr std::uint64_t kDueEveryUs = 20'000;
   constexpr std::uint64_t kLookEveryUs = 1'000;
   constexpr std::uint32_t kMostStride = 1u << 20;
-  const std::uint64_t now = RealNowUs();
+  const auto clock = g_long_work_clock.load(std::memory_order_relaxed);
+  const std::uint64_t now = clock != nullptr ? clock() : RealNowUs();
   if (m_looked_us == 0) {
     m_due_us = now;
   } else {
@@ -76,6 +78,8 @@ bool LongWorkCheck::LookAtClock() {
   m_due_us = now;
   return true;
 }
+
+void SetLongWorkClockForTesting(std::uint64_t (*now_us)()) { g_long_work_clock.store(now_us); }
 
 bool LongWorkCheck::Stop() {
   if (IsQuitPending()) return true;

@@ -76,4 +76,9 @@ class LongWorkCheck final {
   std::uint64_t m_due_us = 0;  ///< when Due last answered true (or first looked)
 };
 
+/// The clock LongWorkCheck looks at, in microseconds; null puts back real
+/// time (RealNowUs). A run that must take the same steps on every machine
+/// under any load (a fuzz target's) gives a clock of its own.
+void SetLongWorkClockForTesting(std::uint64_t (*now_us)());
+
 }  // namespace torvex

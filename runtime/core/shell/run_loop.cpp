@@ -63,6 +63,11 @@ std::atomic<std::uint64_t> g_last_present_ms{0};
 // frames are spaced from it, so a slow draw or present does not stretch the
 // time between them.
 std::atomic<std::uint64_t> g_last_frame_begin_us{0};
+// Where the run loop's pace counts from: the start of the last frame, on the
+// engine's clock and in real time (the frame clock of test runs stands still
+// between frames).
+std::atomic<std::uint64_t> g_pace_start_us{0};
+std::atomic<std::uint64_t> g_pace_start_real_us{0};
 std::atomic<bool> g_keep_alive_busy{false};
 // Set when a keep-alive frame that was due was refused since the last frame
 // began (a hidden window, a nested pump, the main loop ticking): the wait
@@ -202,6 +207,11 @@ void NoteFrameBegin(std::uint64_t now_us) {
   g_gaps.slowest_work.clear();
 }
 
+void StartFramePace(std::uint64_t now_us) {
+  g_pace_start_us.store(std::max<std::uint64_t>(now_us, 1));
+  g_pace_start_real_us.store(std::max<std::uint64_t>(RealNowUs(), 1));
+}
+
 // Whole milliseconds since the last frame began (none yet: the longest).
 std::uint64_t MsSinceFrameBegin() {
   const std::uint64_t last = g_last_frame_begin_us.load();
@@ -276,14 +286,6 @@ void DrawAndPresent() {
   AdvanceFrameClock();
 }
 
-// The rest of a frame's wait. A sleep here ends within about a tenth of a
-// millisecond of its time, so the whole rest is slept: yielding the last
-// part away in a loop cost an idle game about a percent of a core.
-void SleepUntilUs(std::uint64_t deadline_us) {
-  const std::uint64_t now = NowUs();
-  if (now < deadline_us) std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now));
-}
-
 // Waits until `deadline_us` or until a message (input, a posted call)
 // arrives; the message is dispatched before it answers.
 void WaitForMessageUntilUs(std::uint64_t deadline_us) {
@@ -291,7 +293,7 @@ void WaitForMessageUntilUs(std::uint64_t deadline_us) {
   if (now >= deadline_us) return;
   if (WaitEventOrMessage(nullptr, static_cast<std::uint32_t>((deadline_us - now + 999) / 1000)) ==
       WaitResult::kFailed) {
-    SleepUntilUs(deadline_us);
+    std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now));
   }
 }
 
@@ -330,13 +332,6 @@ void RunLoop::SetTargetFps(int fps) {
 int RunLoop::GetTargetFps() { return g_target_fps.load(); }
 
 void RunLoop::SetFpsListener(std::function<void(int)> listener) { g_fps_listener = std::move(listener); }
-
-std::uint32_t RunLoop::PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms) {
-  if (remaining_us < 2000) return 0;
-  std::int64_t remaining_ms = remaining_us / 1000;
-  std::int64_t sleep = remaining_ms - std::max(1, wake_margin_ms);
-  return sleep > 0 ? static_cast<std::uint32_t>(sleep) : 0;
-}
 
 void RunLoop::SetIdleListener(std::function<void(bool)> listener) { g_idle_listener = std::move(listener); }
 
@@ -418,11 +413,11 @@ int RunLoop::Run() {
   // The last idle wait: a still picture's wait says nothing of how long the
   // machine takes for a frame, which the waits inside scripts pace by.
   std::uint64_t idle_us = 0;
+  // The first tick keeps the pace of the frames start-up's waits drew.
+  SleepUntilFrameDue();
   for (;;) {
     std::uint64_t frame_start = NowUs();
-    // The frame clock stands still between frames, so its frames are paced
-    // by real time.
-    const std::uint64_t real_start = RealNowUs();
+    StartFramePace(frame_start);
     NoteFrameStart(frame_start, std::exchange(idle_us, 0));
     const std::uint64_t input_before = InputAndCallCount();
     PumpPendingMessages();
@@ -456,12 +451,8 @@ int RunLoop::Run() {
       waited_quietly = InputAndCallCount() == before_wait;
       woke_for_due = waited_quietly && due_ms != UINT64_MAX && NowMs() >= due_ms;
       if (g_idle_listener) g_idle_listener(false);
-    } else if (IsFrameClock()) {
-      const std::uint64_t real_now = RealNowUs();
-      const std::uint64_t due = real_start + interval_us;
-      if (real_now < due) SleepMs(static_cast<std::uint32_t>((due - real_now) / 1000));
     } else {
-      SleepUntilUs(frame_start + interval_us);
+      SleepUntilFrameDue();
     }
   }
   SetMainLoopTicking(false);
@@ -471,6 +462,23 @@ int RunLoop::Run() {
 int GetTargetFrameIntervalMs() {
   int fps = g_target_fps.load();
   return (1000 + fps - 1) / fps;
+}
+
+std::uint64_t FramePaceDueInUs() {
+  const bool real = IsFrameClock();
+  const std::uint64_t start = (real ? g_pace_start_real_us : g_pace_start_us).load();
+  if (start == 0) return 0;
+  const std::uint64_t due = start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
+  const std::uint64_t now = real ? RealNowUs() : NowUs();
+  return now < due ? due - now : 0;
+}
+
+void SleepUntilFrameDue() {
+  // A sleep ends within about a tenth of a millisecond of its time, so the
+  // whole rest is slept: yielding the last part away in a loop cost an idle
+  // game about a percent of a core.
+  const std::uint64_t rest = FramePaceDueInUs();
+  if (rest > 0) std::this_thread::sleep_for(std::chrono::microseconds(rest));
 }
 
 int GetSmoothedFrameIntervalMs() { return g_smoothed_ms_int.load(); }
@@ -625,15 +633,15 @@ KeepAliveDecision DecideKeepAlive(const KeepAliveState& state, const KeepAliveRe
   if (state.busy) return KeepAliveDecision::kBusy;
   const std::uint32_t min_ms = KeepAliveSpacingMs(request.min_ms, request.wake_margin_ms);
   if (min_ms > 0 && state.ms_since_frame < min_ms) return KeepAliveDecision::kTooSoon;
+  if (request.paced && state.us_until_due >= kFramePaceSlackUs) return KeepAliveDecision::kTooSoon;
   if (request.skip_in_nested_pump && !state.turn_available) return KeepAliveDecision::kTurnTaken;
   return KeepAliveDecision::kDraw;
 }
 
-void KeepAliveIfStalled() { KeepAliveIfStalled(0, false); }
+namespace {
 
-void KeepAliveIfStalled(std::uint32_t min_ms) { KeepAliveIfStalled(min_ms, false); }
-
-void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
+void KeepAlive(const KeepAliveRequest& request) {
+  const bool skip_in_nested_pump = request.skip_in_nested_pump;
   KeepAliveState state;
   state.ticking = IsMainLoopTicking();
   if (state.ticking) {
@@ -650,9 +658,13 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   }
   state.busy = g_keep_alive_busy.load();
   state.ms_since_frame = MsSinceFrameBegin();
-  KeepAliveRequest request{min_ms, skip_in_nested_pump, GetFrameWakeMargin()};
-  // The frame clock moves only with frames, so under it no frame is too soon.
-  if (IsFrameClock()) state.ms_since_frame = UINT64_MAX;
+  // The frame clock moves only with frames, so under it no frame is too soon;
+  // a paced frame waits for its due time in real time instead.
+  if (IsFrameClock()) {
+    state.ms_since_frame = UINT64_MAX;
+  } else if (request.paced) {
+    state.us_until_due = FramePaceDueInUs();
+  }
   // The once-per-section turn is claimed only when everything else allows a
   // frame, so a refused call does not use it up.
   state.turn_available = true;
@@ -663,7 +675,10 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
     g_due_frame_refused.store(true);
     return;
   }
-  NoteFrameBegin(NowUs());
+  if (request.paced) SleepUntilFrameDue();
+  const std::uint64_t begin_us = NowUs();
+  NoteFrameBegin(begin_us);
+  StartFramePace(begin_us);
   std::uint64_t start = NowMs();
   FrameTime time;
   time.seconds = 0.0;
@@ -685,6 +700,22 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
                     static_cast<unsigned long>(g_gaps.draw_us / 1000), static_cast<unsigned long>(g_gaps.present_us / 1000));
   }
   g_keep_alive_busy.store(false);
+}
+
+}  // namespace
+
+void KeepAliveIfStalled() { KeepAliveIfStalled(0, false); }
+
+void KeepAliveIfStalled(std::uint32_t min_ms) { KeepAliveIfStalled(min_ms, false); }
+
+void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
+  KeepAlive(KeepAliveRequest{min_ms, skip_in_nested_pump, GetFrameWakeMargin()});
+}
+
+void KeepAliveAtFramePace(bool skip_in_nested_pump) {
+  KeepAliveRequest request{0, skip_in_nested_pump, GetFrameWakeMargin()};
+  request.paced = true;
+  KeepAlive(request);
 }
 
 void WaitWithFrames(const std::function<bool()>& pending, const std::function<void(std::uint32_t ms)>& nap) {

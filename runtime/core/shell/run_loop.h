@@ -40,10 +40,6 @@ class RunLoop final {
   static void SetFpsListener(std::function<void(int fps)> listener);
   /// Runs until the quit latch is raised; answers its exit code.
   static int Run();
-  /// Milliseconds to sleep when `remaining_us` remain before the deadline:
-  /// the remainder less the wake margin (at least 1) while 2 ms or more
-  /// remain, else 0 (the loop then sleeps until the deadline).
-  static std::uint32_t PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms);
   /// How long the loop may wait for a message after a frame (0: keep the
   /// frame rate). `still_frames` counts the frames in a row that showed
   /// nothing new with no input or posted call in between; `settled` says the
@@ -83,6 +79,15 @@ class RunLoop final {
 
 /// Ceiling of 1000 / fps.
 int GetTargetFrameIntervalMs();
+/// The pace of every frame the run loop draws and of the frames that waits
+/// ask for at it (KeepAliveAtFramePace): a frame is due one target interval
+/// after the last frame began, the loop's measured from before its message
+/// drain. Under the frame clock of test runs, whose time stands still between
+/// frames, the interval is counted in real time. Microseconds until the next
+/// frame is due (0: due now).
+std::uint64_t FramePaceDueInUs();
+/// Sleeps until the next frame is due at that pace.
+void SleepUntilFrameDue();
 /// Measured frame interval, smoothed (0 before two frames).
 int GetSmoothedFrameIntervalMs();
 /// Clamped to 0..12.
@@ -156,12 +161,19 @@ struct KeepAliveState {
   int nested_pump_depth = 0;
   bool turn_available = true;    ///< ClaimKeepAliveTurn would answer true
   std::uint64_t ms_since_frame = 0;   ///< since the last frame (tick or keep-alive draw) began
+  std::uint64_t us_until_due = 0;     ///< FramePaceDueInUs
 };
 struct KeepAliveRequest {
   std::uint32_t min_ms = 0;
   bool skip_in_nested_pump = false;  ///< also draws at most once per blocking section
   int wake_margin_ms = 0;            ///< subtracted from minima up to 17 ms
+  /// At the run loop's pace: too soon while kFramePaceSlackUs or more remain
+  /// before the next frame is due (the rest is slept before the frame).
+  bool paced = false;
 };
+/// How close to its due time a paced keep-alive frame waits for it: the wait
+/// loops that ask for such frames come back about every millisecond.
+constexpr std::uint64_t kFramePaceSlackUs = 2000;
 enum class KeepAliveDecision : std::uint8_t {
   kDraw, kTicking, kQuitPending, kTitleHoldOff, kNoWindow, kHidden, kMinimised, kBusy, kNestedPump,
   kTurnTaken, kTooSoon
@@ -188,6 +200,12 @@ void KeepAliveIfStalled(std::uint32_t min_ms);
 /// With `skip_in_nested_pump`: nothing while a nested pump runs, and at most
 /// once per blocking section (the form of long waits).
 void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump);
+/// A frame at the run loop's pace (FramePaceDueInUs), for the waits of
+/// scripts, which ask on every pass: none while the next frame is more than
+/// kFramePaceSlackUs away, else the rest is slept and the frame drawn. Under
+/// the frame clock each call draws, as KeepAliveIfStalled does, once the
+/// frame is due in real time, so the frames drawn are those of any run.
+void KeepAliveAtFramePace(bool skip_in_nested_pump);
 
 /// Asks `pending` every 2 ms until it answers false, drawing frames (none
 /// while a quit is pending) and taking window messages meanwhile; under the

@@ -7,6 +7,7 @@
 #include "runtime/dialogs/version/version_self_test.h"
 #include "runtime/dialogs/version/version_view.h"
 #include "runtime/storage/asset_bytes.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -39,7 +40,9 @@ std::string IconStem(std::string_view name) {
 bool AddFileLines(VersionDialogModel& model, const std::vector<std::string>& args) {
   const std::string& path = CommandArg(args, 0);
   std::string text;
-  bool read = !IsRefusedReportPath(path) && ReadTextAsset(path, ResolveBesideExe(path), &text);
+  const bool refused = IsRefusedReportPath(path);
+  if (refused && !path.empty()) ReportRefusedAssetName("版の情報に載せるファイル", path);
+  bool read = !refused && ReadTextAsset(path, ResolveBesideExe(path), &text);
   if (read) {
     model.AddTextLines(text, VersionDialogItemKind::Text);
   } else if (args.size() > 1) {

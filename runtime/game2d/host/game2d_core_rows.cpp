@@ -63,8 +63,11 @@ namespace {
 // Game2D.canSave: args: none; answer: 1 or 0; does: whether the game may be saved now under its save policy
 // Game2D.setLagMode: args: mode: int = 0; answer: 1; does: 1 keeps the steps missed in a slow frame and plays them
 //   after, any other number drops them
-// Game2D.setPixelScale: args: scale: int = 1; answer: 1 or 0; does: draws the game at that many screen pixels a game
-//   pixel (at least 1)
+// Game2D.setPixelScale: args: scale: int = 1; answer: 1 or 0; does: draws the game's picture at that many of its
+//   pixels a game pixel (1 to 8; below 1 counts as 1): a picture of the game's width and height times the scale,
+//   which the image layer fits to the window as it fits any picture. The game fills the window at every scale (a 320
+//   x 180 game in the 1280 x 720 window is four window pixels a game pixel); the scale only draws its sprites finer
+//   before that stretch
 // Game2D.setPlayfield: args: x: number = 0, y: number = 0, width: number = game width, height: number = game height;
 //   answer: 1; does: the shoot-'em-up area the player and the bullets stay in (not in the platform mode)
 // Game2D.setFilter: args: sheet: text, mode: int = 0; answer: 1 or 0; does: 1 draws the sheet smoothed, any other
@@ -105,8 +108,9 @@ namespace {
 //   answer: the actor's id, 0 for an unknown type; does: puts an enemy or item of the type into the world
 // Game2D.kill: args: id: int = 0, award: bool = false; answer: 1; does: removes the actor, giving its score with
 //   award
-// Game2D.loadTimeline: args: path: text; answer: number; does: loads the shoot-'em-up timetable of the file; the count
-//   of its lines, 0 on a failure (logged)
+// Game2D.loadTimeline: args: table: text; answer: number; does: loads the shoot-'em-up timetable of the table
+//   script/table/<table>.txt, named without its folder and extension ("waves" reads script/table/waves.txt); the
+//   count of its rows, 0 on a failure (logged)
 // Game2D.setTimelineTime: args: seconds: number = 0; answer: 1; does: moves the timetable to that time
 // Game2D.setHud: args: items: text, and more; answer: 1; does: the values the status line shows, the texts parted
 //   by commas
@@ -117,7 +121,8 @@ namespace {
 // Game2D.setHudLayout: args: x: number = 16, y: number = 12, gap: number = 6; answer: 1; does: where the status
 //   line starts and the gap between its items
 // Game2D.setCamera: args: x: number = 0, y: number = 0; answer: 1; does: moves the camera there and stops following
-// Game2D.setZoom: args: zoom: number = 1; answer: 1; does: the camera's zoom (1 when not between 0.05 and 20)
+// Game2D.setZoom: args: zoom: number = 1; answer: 1; does: the camera's zoom (1 when not between 0.05 and 20),
+//   about the view's centre: the camera's point plus half the game size stays in the middle of the picture
 // Game2D.follow: args: id: int = 0; answer: 1; does: the camera follows the actor (0: none)
 // Game2D.setScroll: args: xSpeed: number = 0, ySpeed: number = 0; answer: 1; does: scrolls the background on its own
 // Game2D.setBackground: args: layer: int = 0, picture: text, factor: number = 1 (platform: parallaxX: number = 0,
@@ -202,7 +207,7 @@ namespace {
 // Game2D.setSavePolicy: args: policy: text = "default"; answer: 1 or 0; does: when the game may be saved: "none",
 //   "checkpoint", "field" or "default"; 0 and a log for another word
 // Game2D.setWeather: args: name: text = ""; answer: 1 or 0; does: starts the falling weather of the name (an
-//   empty name stops it); a failure is logged
+//   empty name stops it) over the view the player sees; a failure is logged
 constexpr std::string_view kCoreNames[] = {
     "begin", "end", "attach", "detach", "isActive", "setClearColor", "loadAtlas", "on", "pushEvent", "addTimer",
     "preloadSe", "setSeGate", "shake", "run", "lastEventCount", "lastEvent", "lastResult", "resultCode", "score",
@@ -297,7 +302,9 @@ Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
 // Game2D.currentBgm: args: none; answer: text; does: the path of the music that plays, empty when none
 // Game2D.bgmPosition: args: none; answer: number; does: where the music is in milliseconds, -1 without music
 // Game2D.playSe: args: name: text, volume: number = 1, pan: number = 0, x: number, y: number; answer: 1 or 0; does:
-//   plays a sound effect; given x and y it sounds from that world point, fading with the distance of setSeDistance
+//   plays a sound effect; given x and y it sounds from that world point, heard from the centre of the view the
+//   player sees (in the platform, RPG and tactics modes the view of their own camera): panned across that view and
+//   fading with the distance of setSeDistance
 // Game2D.setSeDistance: args: near: number = 0, far: number = 0; answer: 1; does: effects sound at full volume up to
 //   near pixels from the view's centre and fade out by far (no fading when far is not above near)
 

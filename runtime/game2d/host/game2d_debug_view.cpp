@@ -25,12 +25,22 @@ void Game2DHost::DescribeForDebug() {
   Impl& s = *m_impl;
   Game2DDebugOverlay& overlay = s.overlay;
   overlay.BeginFrame(s.width, s.height);
+  // The camera this frame's picture is drawn through (the platform's with
+  // its shake in whole pixels as it draws it).
   DebugCamera camera;
-  camera.x = s.cameraX;
-  camera.y = s.cameraY;
+  const float step_alpha = s.DrawAlpha();
+  const CameraPoint2D shown = s.ShownCamera(step_alpha);
+  camera.x = shown.x;
+  camera.y = shown.y;
   camera.zoom = s.zoom;
   camera.offsetX = s.shakeOffsetX;
   camera.offsetY = s.shakeOffsetY;
+  if (s.mode == kGame2DPlatform) {
+    const MapView2D view =
+        MakeDrawView(s.platformHost.world.camera, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
+    camera.offsetX = view.shakeX;
+    camera.offsetY = view.shakeY;
+  }
   camera.halfWidth = static_cast<float>(s.width) / 2;
   camera.halfHeight = static_cast<float>(s.height) / 2;
 
@@ -39,8 +49,8 @@ void Game2DHost::DescribeForDebug() {
   std::snprintf(line, sizeof line, "2D のモード %s %dx%d・%d/秒・速さ %.2f%s", Game2DModeName(s.mode), s.width,
                 s.height, s.clock.rate, static_cast<double>(speed), IsUiBusy() ? "・ウィンドウの間" : "");
   overlay.AddStatusLine(line);
-  std::snprintf(line, sizeof line, "カメラ %.0f,%.0f ×%.2f", static_cast<double>(s.cameraX),
-                static_cast<double>(s.cameraY), static_cast<double>(s.zoom));
+  std::snprintf(line, sizeof line, "カメラ %.0f,%.0f ×%.2f", static_cast<double>(camera.x),
+                static_cast<double>(camera.y), static_cast<double>(s.zoom));
   overlay.AddStatusLine(line);
 
   const PointerSample2D& pointer = s.pointer.lastSample;

@@ -277,7 +277,7 @@ void Game2DHost::Draw() {
   view.offsetY = s.shakeOffsetY;
   // The platform mode looks through its world's camera, between steps
   // while a run goes on; between runs the world rests at its last step.
-  const float step_alpha = s.running ? static_cast<float>(Alpha(s.clock)) : 1.0f;
+  const float step_alpha = s.DrawAlpha();
   MapView2D platform_view;
   if (s.mode == kGame2DPlatform) {
     platform_view = MakeDrawView(s.platformHost.world.camera, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX,

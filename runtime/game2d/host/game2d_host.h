@@ -182,10 +182,10 @@ class IGame2DGenreModeHost {
     return {};
   }
   /// The scroll of the view the mode's picture is drawn through (the view
-  /// DrawFrame sets, without the shake) at the given zoom, as the last step
-  /// left the mode; false, `*x` and `*y` untouched, while the mode shows no
-  /// world of its own.
-  virtual bool ViewScroll(float /*zoom*/, float* /*x*/, float* /*y*/) { return false; }
+  /// DrawFrame sets, without the shake) at the given zoom and point between
+  /// the last two steps (1: as the last step left the mode); false, `*x`
+  /// and `*y` untouched, while the mode shows no world of its own.
+  virtual bool ViewScroll(float /*zoom*/, double /*interpolation*/, float* /*x*/, float* /*y*/) { return false; }
   // A save during a conversation (a host without them keeps no state).
   /// The save-policy code the game set (0 when never set).
   virtual std::int32_t SavePolicy() { return 0; }
@@ -491,7 +491,8 @@ class Game2DHost final {
   /// A sound effect at the volume (0..1) and pan (-1..1, NaN 0); false
   /// for an empty name or when it did not play.
   bool PlaySe(const std::string& name, float volume, float pan);
-  /// The same at a world point: panned and faded by the distance range.
+  /// The same at a world point: panned across the view the player sees and
+  /// faded by the distance range from its centre.
   bool PlaySeAt(const std::string& name, float volume, float x, float y);
   /// Seconds the game has run since it began.
   double ElapsedSeconds() const;

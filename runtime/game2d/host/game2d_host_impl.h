@@ -250,10 +250,20 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
-  // The scroll of the camera the mode's picture is drawn through: the
-  // platform world's, the RPG or tactics host's own while it shows its
-  // world, else the host's.
-  CameraPoint2D ShownCamera() const;
+  // Where a drawn frame stands between the last two steps: the fixed-step
+  // clock's point while a run goes on, else 1 (the last step).
+  float DrawAlpha() const { return running ? static_cast<float>(Alpha(clock)) : 1.0f; }
+  // The scroll of the camera the mode's picture is drawn through at that
+  // point (1: as the last step left it), without the shake: the platform
+  // world's (in whole pixels at a pixel scale of 2 or more), the RPG or
+  // tactics host's own while it shows its world, else the host's.
+  CameraPoint2D ShownCamera(float step_alpha) const;
+  // The part of the world that picture shows, in world pixels: the sprite
+  // batch zooms around the view's centre (the scroll plus half the game
+  // size), so the zoom shrinks the view about that centre, not from the
+  // scroll's corner. The listener of the world's sounds stands at its
+  // centre; the weather lives around it.
+  CameraRect2D ShownView(float step_alpha) const;
   void AdvanceWeather(float dt);
   // One line for each source of the spawns a world refused at its actor
   // cap (and each timetable row), once a game; then forgets them.

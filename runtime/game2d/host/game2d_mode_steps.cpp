@@ -553,27 +553,32 @@ double Game2DHost::WorldElapsedSeconds() const {
   return s.shmupWorld.elapsed;
 }
 
-CameraPoint2D Game2DHost::Impl::ShownCamera() const {
-  if (mode == kGame2DPlatform) return platformHost.world.camera.position;
+CameraPoint2D Game2DHost::Impl::ShownCamera(float step_alpha) const {
+  if (mode == kGame2DPlatform) {
+    const MapView2D view = MakeDrawView(platformHost.world.camera, step_alpha, pixelScale, zoom, 0, 0);
+    return {view.x, view.y};
+  }
   CameraPoint2D at{cameraX, cameraY};
   IGame2DGenreModeHost* genre = nullptr;
   if (mode == kGame2DRpg) genre = rpgHost;
   if (mode == kGame2DTactics) genre = tacticsHost;
-  if (genre != nullptr) genre->ViewScroll(zoom, &at.x, &at.y);
+  if (genre != nullptr) genre->ViewScroll(zoom, step_alpha, &at.x, &at.y);
   return at;
+}
+
+CameraRect2D Game2DHost::Impl::ShownView(float step_alpha) const {
+  const CameraPoint2D at = ShownCamera(step_alpha);
+  const float z = zoom > 0 ? zoom : 1.0f;
+  const auto w = static_cast<float>(width), h = static_cast<float>(height);
+  return {at.x + (w - w / z) * 0.5f, at.y + (h - h / z) * 0.5f, w / z, h / z};
 }
 
 void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.active && weather.Count() == 0) return;
   // The particles live around the part of the world that the picture
   // shows, whichever camera the mode draws through.
-  const CameraPoint2D camera = ShownCamera();
-  WeatherView2D view{camera.x, camera.y, static_cast<float>(width), static_cast<float>(height)};
-  if (zoom > 0) {
-    view.width /= zoom;
-    view.height /= zoom;
-  }
-  Update(weather, dt, view, weatherRandom);
+  const CameraRect2D shown = ShownView(1);
+  Update(weather, dt, WeatherView2D{shown.x, shown.y, shown.w, shown.h}, weatherRandom);
 }
 
 void Game2DHost::Impl::DrawWeather(vk2d::ISpriteBatch2D& batch) {

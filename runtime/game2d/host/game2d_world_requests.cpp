@@ -42,15 +42,13 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
       float volume = 1, pan = 0;
       bool volume_given = false, pan_given = false;
       SplitSoundArgs(request.name, name, volume, pan, volume_given, pan_given);
-      const float width = static_cast<float>(s.width), height = static_cast<float>(s.height);
-      if (!pan_given && width >= 1) {
-        pan = ((request.x - s.cameraX) / width * 2 - 1) * 0.5f;
-      }
+      // Placed in the view the player sees, its listener at the centre.
+      const CameraRect2D view = s.ShownView(1);
+      if (!pan_given && s.width >= 1) pan = ((request.x - view.x) / view.w * 2 - 1) * 0.5f;
       pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
       if (s.bgm.far > s.bgm.near) {
-        const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
-        const float listener_x = s.cameraX + width / zoom * 0.5f, listener_y = s.cameraY + height / zoom * 0.5f;
-        volume *= DistanceFade(s.bgm.near, s.bgm.far, request.x, request.y, listener_x, listener_y);
+        volume *= DistanceFade(s.bgm.near, s.bgm.far, request.x, request.y, view.x + view.w * 0.5f,
+                               view.y + view.h * 0.5f);
       }
       if (!(volume > 0)) return;
       s.PlayGatedSe(name, std::min(volume, 1.0f), pan);
@@ -155,12 +153,12 @@ bool Game2DHost::PlaySe(const std::string& name, float volume, float pan) {
 
 bool Game2DHost::PlaySeAt(const std::string& name, float volume, float x, float y) {
   Impl& s = *m_impl;
-  const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
-  const float half_width = static_cast<float>(s.width) / zoom * 0.5f;
-  const float centre_x = s.cameraX + half_width, centre_y = s.cameraY + static_cast<float>(s.height) / zoom * 0.5f;
+  // The listener stands at the centre of the view the player sees.
+  const CameraRect2D view = s.ShownView(1);
+  const float centre_x = view.x + view.w * 0.5f, centre_y = view.y + view.h * 0.5f;
   if (s.bgm.far > s.bgm.near) volume *= DistanceFade(s.bgm.near, s.bgm.far, x, y, centre_x, centre_y);
   if (!(volume > 0)) return false;
-  return PlaySe(name, volume, PanFromOffset(x, centre_x, half_width * 2.0f));
+  return PlaySe(name, volume, PanFromOffset(x, centre_x, view.w));
 }
 
 PointerTracker2D& Game2DHost::PointerState() { return m_impl->pointer; }

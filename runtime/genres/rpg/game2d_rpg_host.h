@@ -132,9 +132,9 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
                           float offset_y);
   void DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation, std::int32_t pixel_scale, float zoom,
                  float offset_x, float offset_y) override;
-  /// The camera over the player at the end of the step, while a map is
-  /// loaded.
-  bool ViewScroll(float zoom, float* x, float* y) override;
+  /// The camera over the player between the last two steps, while a map
+  /// is loaded.
+  bool ViewScroll(float zoom, double interpolation, float* x, float* y) override;
   /// The field (unless a battle covers it), then the recorded scenes.
   void Draw(vk2d::ISpriteBatch2D& batch, const MapView2D& camera, std::int32_t view_width,
             std::int32_t view_height, double interpolation);

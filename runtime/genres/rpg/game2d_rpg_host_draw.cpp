@@ -74,9 +74,9 @@ void Game2DRpgHost::DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation,
   Draw(batch, camera, viewWidth, viewHeight, interpolation);
 }
 
-bool Game2DRpgHost::ViewScroll(float zoom_asked, float* x, float* y) {
+bool Game2DRpgHost::ViewScroll(float zoom_asked, double interpolation, float* x, float* y) {
   if (!mapLoaded) return false;
-  const MapView2D camera = ComputeCamera(1.0, 1, zoom_asked, 0, 0);
+  const MapView2D camera = ComputeCamera(interpolation, 1, zoom_asked, 0, 0);
   *x = camera.x;
   *y = camera.y;
   return true;

@@ -77,8 +77,9 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
   void DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation, std::int32_t pixel_scale, float zoom,
                  float offset_x, float offset_y) override;
   /// The board camera as the next drawn frame places, clamps and snaps it,
-  /// while the battle screen has a board.
-  bool ViewScroll(float zoom, float* x, float* y) override;
+  /// while the battle screen has a board (the board does not move between
+  /// steps).
+  bool ViewScroll(float zoom, double interpolation, float* x, float* y) override;
   /// The map's sprites and the texts of the last drawn frame, the units on
   /// the board, the highlighted cells, the planner's time since the last
   /// call (reset) and the phase's mode code plus 10.

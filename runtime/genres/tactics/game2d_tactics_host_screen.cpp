@@ -286,7 +286,7 @@ void Game2DTacticsHost::Impl::MovingUnitPosition(tac::TacticsUnitDrawParams* par
   params->moving_y = (fy + 1.0f) * ch;
 }
 
-bool Game2DTacticsHost::ViewScroll(float zoom, float* x, float* y) {
+bool Game2DTacticsHost::ViewScroll(float zoom, double /*interpolation*/, float* x, float* y) {
   const Impl& s = *m_impl;
   if (s.screen == nullptr || !s.screen->camera.HasMap()) return false;
   // A copy: the frame drawn next moves the screen's own camera.

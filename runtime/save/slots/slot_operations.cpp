@@ -63,7 +63,7 @@ int GetSaveSlotCount() {
 
 bool SaveSlot::PrepareState(int slot, const std::string& script, const std::string& label,
                             const ResumeVariables& variables, std::uint32_t line_index, bool keep_existing,
-                            SaveBlob* blob, SlotSaveBuffers* buffers) {
+                            SaveBlob* blob, SlotSaveBuffers* buffers, const std::vector<std::uint8_t>* screen) {
   if (!InRange(slot)) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.sceneReplayActive && hooks.sceneReplayActive()) {
@@ -81,7 +81,7 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
   blob->lineIndex = line_index;
   blob->variables = hooks.buildSaveVariables ? hooks.buildSaveVariables(variables) : variables;
   if (hooks.saveBegin) hooks.saveBegin();
-  blob->visualBlob = VisualState::Serialize();
+  blob->visualBlob = screen != nullptr ? *screen : VisualState::Serialize();
   blob->backlogBlob = hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>();
   SetSaveBlobMeta(blob, "__dataId__", WideToUtf8(GetSaveDataId()));
   SetSaveBlobMeta(blob, "__savedAt__", FormatLocal(static_cast<std::time_t>(WallClockSeconds())));
@@ -91,11 +91,12 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
 }
 
 bool SaveSlot::SaveState(int slot, const std::string& script, const std::string& label,
-                         const ResumeVariables& variables, std::uint32_t line_index, SlotSaveBuffers* buffers) {
+                         const ResumeVariables& variables, std::uint32_t line_index, SlotSaveBuffers* buffers,
+                         const std::vector<std::uint8_t>* screen) {
   SlotSaveBuffers own;
   SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
   const SlotSaveEnd end{use};
-  if (!PrepareState(slot, script, label, variables, line_index, true, &use.record, &use)) return false;
+  if (!PrepareState(slot, script, label, variables, line_index, true, &use.record, &use, screen)) return false;
   const bool ok = WriteSaveSlotBlob(slot, use.record, &use);
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.saveEnd) hooks.saveEnd(ok);

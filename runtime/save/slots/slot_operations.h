@@ -28,14 +28,17 @@ namespace SaveSlot {
 /// `keep_existing`, an existing file that cannot be read; the texts and
 /// thumbnail of the slot's file are kept only with `keep_existing`. On true
 /// the genre plug-in has been told that a save begins; the caller reports
-/// the end through the saveEnd hook.
+/// the end through the saveEnd hook. The screen's state is `screen` when
+/// given (one kept from a moment before), else the screen as it is now.
 /// With `buffers` the existing file is read into their kept bytes.
 bool PrepareState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
-                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob, SlotSaveBuffers* buffers = nullptr);
+                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob, SlotSaveBuffers* buffers = nullptr,
+                  const std::vector<std::uint8_t>* screen = nullptr);
 /// Writes the state into the slot, keeping its texts and thumbnail; with
 /// `buffers` the record and the file are theirs (emptied when it ends).
 bool SaveState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
-               std::uint32_t line_index, SlotSaveBuffers* buffers = nullptr);
+               std::uint32_t line_index, SlotSaveBuffers* buffers = nullptr,
+               const std::vector<std::uint8_t>* screen = nullptr);
 }  // namespace SaveSlot
 
 /// Sets the meta pair in the slot's record and rewrites it (the slot's

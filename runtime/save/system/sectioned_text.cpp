@@ -1,5 +1,7 @@
 #include "runtime/save/system/sectioned_text.h"
 
+#include <algorithm>
+
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/save/system/system_save.h"
@@ -80,6 +82,10 @@ std::u16string DecodeSaveText(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
+bool HoldsOnlyNulBytes(const std::vector<std::uint8_t>& bytes) {
+  return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(2 + text.size() * 2);
@@ -100,7 +106,7 @@ bool SectionedText::LoadFile(std::string_view path) {
   m_original_bytes.clear();
   m_loaded_from_text = false;
   std::vector<std::uint8_t> bytes;
-  if (!ReadSystemSaveFileBytes(path, &bytes) || bytes.empty()) return false;
+  if (!ReadSystemSaveFileBytes(path, &bytes) || bytes.empty() || HoldsOnlyNulBytes(bytes)) return false;
   m_original_bytes = bytes;
   if (bytes.size() >= 4 && bytes[0] == 'S' && bytes[1] == 'D' && bytes[2] == 'A' && bytes[3] == 'T') return true;
   m_loaded_from_text = true;

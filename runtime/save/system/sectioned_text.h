@@ -29,7 +29,8 @@ class SectionedText final {
   SectionedText();
 
   /// Replaces the content with the file (at most 16 MiB). A missing, empty,
-  /// too large or container ("SDAT") file gives an empty model.
+  /// too large or container ("SDAT") file gives an empty model; so does a
+  /// file of nothing but NUL bytes, which decodes as no text (false).
   bool LoadFile(std::string_view path);
   /// Parses text (tests and the loader).
   void LoadText(std::u16string_view text);
@@ -56,6 +57,9 @@ class SectionedText final {
 /// Bytes of the plain-text file to text: UTF-16LE after FF FE, else UTF-8
 /// (BOM skipped), else CP932; empty when nothing decodes.
 std::u16string DecodeSaveText(const std::vector<std::uint8_t>& bytes);
+/// True for bytes that are there and all zero: a file whose blocks were
+/// zeroed under it. No text form decodes it.
+bool HoldsOnlyNulBytes(const std::vector<std::uint8_t>& bytes);
 /// FF FE and the UTF-16LE code units.
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text);
 /// Comparison of names and keys: equal length, ASCII case folded.

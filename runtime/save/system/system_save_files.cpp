@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/save/location/save_location.h"
 #include "runtime/save/system/data_id_separation.h"
 #include "runtime/save/system/system_save.h"
 
@@ -310,16 +312,17 @@ bool DeleteFileIfExists(std::string_view path) {
   return RemoveFile(path);
 }
 
-int RemoveLeftoverWriteTemps(std::string_view path) {
-  const std::string folder = GetDirectoryPart(path);
-  const std::string name = GetFileNamePart(path);
-  if (folder.empty() || name.empty()) return 0;
-  const std::string bak = name + ".bak";
+namespace {
+
+// Removes the regular files of `folder` (ending with '/') that are temporary
+// files of the atomic writers whose targets `own` names.
+int RemoveWriteTempsIn(const std::string& folder, const std::function<bool(std::string_view)>& own) {
   std::vector<std::string> leftovers;
   std::error_code ec;
   for (fs::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = FromFsPath(it->path().filename());
-    if (!IsAtomicWriteTempName(entry, name) && !IsAtomicWriteTempName(entry, bak)) continue;
+    const std::string target = AtomicWriteTempTarget(entry);
+    if (target.empty() || !own(target)) continue;
     std::error_code entry_ec;
     if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec)) continue;
     leftovers.push_back(folder + entry);
@@ -331,6 +334,26 @@ int RemoveLeftoverWriteTemps(std::string_view path) {
     DebugPrintf("[SystemSave] removed leftover temporary file \"%s\"\n", leftover.c_str());
   }
   return removed;
+}
+
+}  // namespace
+
+int RemoveLeftoverWriteTemps(std::string_view path) {
+  const std::string folder = GetDirectoryPart(path);
+  const std::string name = GetFileNamePart(path);
+  if (folder.empty() || name.empty()) return 0;
+  const std::string bak = name + ".bak";
+  return RemoveWriteTempsIn(folder, [&](std::string_view target) { return target == name || target == bak; });
+}
+
+bool IsSystemDataBackupName(std::string_view name) {
+  return name.size() > 15 && EqualsNoCase(name.substr(0, 11), "systemdata.") &&
+         EqualsNoCase(name.substr(name.size() - 4), ".bak");
+}
+
+int RemoveSystemDataBackupLeftovers(std::string_view save_folder) {
+  if (save_folder.empty()) return 0;
+  return RemoveWriteTempsIn(EnsureTrailingSlash(save_folder) + "backup/", IsSystemDataBackupName);
 }
 
 bool RestoreBakForRewrite(std::string_view path, SystemSaveData* record) {

@@ -82,6 +82,15 @@ bool DeleteFileIfExists(std::string_view path);
 /// Removes the temporary files that an interrupted atomic write of `path` or
 /// of its ".bak" left beside it; other files are never touched. The count removed.
 int RemoveLeftoverWriteTemps(std::string_view path);
+/// True for the names of the settings tool's copies of systemdata.dat in a
+/// save folder's "backup" folder: longer than 15 characters, beginning with
+/// "systemdata." and ending with ".bak" (ASCII case ignored).
+bool IsSystemDataBackupName(std::string_view name);
+/// Removes from `save_folder`'s "backup" folder the temporary files that a
+/// copy into such a backup left when a kill cut it short; other files are
+/// never touched. The game's start and the settings tool's run it. The count
+/// removed.
+int RemoveSystemDataBackupLeftovers(std::string_view save_folder);
 /// After a saver moved an unreadable file aside: starts `record` from the
 /// `.bak` (when it exists and is usable) so the rewrite does not replace it
 /// with a nearly empty record.

@@ -545,7 +545,17 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
   ReadFirstPass(FirstPass(doc), &record);
   SectionedText text;
   const bool second_pass = text.LoadFile(path);
-  if (!second_pass && size > 0) return false;  // the sections must not be lost silently
+  if (!second_pass && size > 0) {
+    // The sections must not be lost silently. A file of nothing but NUL
+    // bytes (its blocks zeroed under it) decodes as no text: damaged, so the
+    // caller keeps it aside and tries the backups.
+    std::vector<std::uint8_t> bytes;
+    if (ReadSystemSaveFileBytes(path, &bytes) && HoldsOnlyNulBytes(bytes)) {
+      DebugPrintf("[SystemSave] systemdata holds nothing but NUL bytes (%zu); treated as damaged path=\"%.*s\"\n",
+                  bytes.size(), static_cast<int>(path.size()), path.data());
+    }
+    return false;
+  }
   if (second_pass) ReadSecondPass(text, &record);
   std::string why;
   if (second_pass && SystemTextEndsEarly(path, text, record, &why)) {

@@ -177,6 +177,14 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
   return true;
 }
 
+bool RestoreFilterCutInChunk(FilterSlotState& filters, CutInState& cutins, const std::uint8_t* data,
+                             std::size_t size, double now_ms) {
+  if (size < 3 || data[0] < 1) return false;
+  const std::uint8_t* pos = data + 1;
+  const std::uint8_t* end = data + size;
+  return RestoreFilterSlots(filters, pos, end, now_ms) && RestoreCutIns(cutins, pos, end);
+}
+
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins) {
   return std::any_of(filters.slots.begin(), filters.slots.end(), [](const FilterState& s) { return s.enabled != 0; }) ||
          std::any_of(cutins.slots.begin(), cutins.slots.end(), [](const CutInSlot& s) { return s.active; }) ||
@@ -259,6 +267,16 @@ std::vector<std::uint8_t> WriteCutInState(const CutInState& state) {
   }
   AppendU8(out, split_count);
   out.insert(out.end(), splits.begin(), splits.end());
+  return out;
+}
+
+std::vector<std::uint8_t> WriteFilterCutInChunk(const FilterSlotState& filters, const CutInState& cutins) {
+  std::vector<std::uint8_t> out;
+  AppendU8(out, 1);
+  const std::vector<std::uint8_t> filter_part = WriteFilterSlots(filters);
+  const std::vector<std::uint8_t> cutin_part = WriteCutInState(cutins);
+  out.insert(out.end(), filter_part.begin(), filter_part.end());
+  out.insert(out.end(), cutin_part.begin(), cutin_part.end());
   return out;
 }
 

@@ -19,11 +19,18 @@ FilterParams BuildFilterParams(const float* values, std::size_t count);
 /// Reads the cut-in part that follows the filter part.
 bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8_t* end);
 
+/// "SFC1" := u8 version (>= 1), the filter part, the cut-in part. False when
+/// either part does not read (the filter state may then hold its part).
+bool RestoreFilterCutInChunk(FilterSlotState& filters, CutInState& cutins, const std::uint8_t* data,
+                             std::size_t size, double now_ms);
+
 /// True when a filter slot, cut-in slot or split entry is active.
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins);
 /// The filter part and the cut-in part of "SFC1".
 std::vector<std::uint8_t> WriteFilterSlots(const FilterSlotState& state);
 std::vector<std::uint8_t> WriteCutInState(const CutInState& state);
+/// The "SFC1" payload of both states, version 1.
+std::vector<std::uint8_t> WriteFilterCutInChunk(const FilterSlotState& filters, const CutInState& cutins);
 
 /// Releases each cached cut-in texture whose slot no longer shows that image.
 void PruneCutInImageCache(CutinDrawState& cache);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/visual/byte_cursor.h"
@@ -81,13 +83,24 @@ std::vector<std::uint8_t> WriteSoundSettings(const SoundSettings& settings) {
   AppendU32LE(out, static_cast<std::uint32_t>(settings.se_volume));
   AppendU32LE(out, static_cast<std::uint32_t>(settings.voice_volume));
   AppendU32LE(out, static_cast<std::uint32_t>(settings.movie_volume));
-  AppendU32LE(out, static_cast<std::uint32_t>(settings.voices.size()));
-  for (const auto& [id, entry] : settings.voices) {  // std::map: ascending id
-    const std::string cut = id.substr(0, 255);
+  // Each id is kept to its first 255 bytes. Ids that share those bytes stand
+  // side by side in the map's ascending order and become one id: only the
+  // last of them is written, the one a reader would keep.
+  std::vector<std::pair<std::string, const VoiceVolumeEntry*>> entries;
+  for (const auto& [id, entry] : settings.voices) {
+    std::string cut = id.substr(0, 255);
+    if (!entries.empty() && entries.back().first == cut) {
+      entries.back().second = &entry;
+    } else {
+      entries.emplace_back(std::move(cut), &entry);
+    }
+  }
+  AppendU32LE(out, static_cast<std::uint32_t>(entries.size()));
+  for (const auto& [cut, entry] : entries) {
     AppendU16LE(out, static_cast<std::uint16_t>(cut.size()));
     out.insert(out.end(), cut.begin(), cut.end());
-    AppendU32LE(out, static_cast<std::uint32_t>(entry.volume));
-    AppendU8(out, entry.muted ? 1 : 0);
+    AppendU32LE(out, static_cast<std::uint32_t>(entry->volume));
+    AppendU8(out, entry->muted ? 1 : 0);
   }
   return out;
 }

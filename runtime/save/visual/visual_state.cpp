@@ -181,13 +181,8 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
     if (!ok) DiagLog::Write("[VisualState] 記録したコマンドが決まりに合わないので出し直しません: " + tag);
     applied |= ok;
   } else if (tag == "SFC1") {
-    bool ok = false;
-    if (size >= 3 && p[0] >= 1) {
-      const std::uint8_t* pos = p + 1;
-      const std::uint8_t* end = p + size;
-      ok = RestoreFilterSlots(GetFilterState(), pos, end, static_cast<double>(NowUs()) / 1000.0) &&
-           RestoreCutIns(GetCutInState(), pos, end);
-    }
+    const bool ok =
+        RestoreFilterCutInChunk(GetFilterState(), GetCutInState(), p, size, static_cast<double>(NowUs()) / 1000.0);
     if (!ok) {
       ResetFilterState(GetFilterState());
       ResetCutInState(GetCutInState());
@@ -519,13 +514,7 @@ std::vector<std::uint8_t> VisualState::Serialize() {
   const SpeakerFocusState& focus = GetSpeakerFocus();
   if (focus.on || focus.speaker_set) AppendChunk(out, "SPF1", WriteSpeakerFocus(focus));
   if (AnyFilterOrCutInActive(GetFilterState(), GetCutInState())) {
-    std::vector<std::uint8_t> payload;
-    AppendU8(payload, 1);
-    const std::vector<std::uint8_t> filters = WriteFilterSlots(GetFilterState());
-    const std::vector<std::uint8_t> cutins = WriteCutInState(GetCutInState());
-    payload.insert(payload.end(), filters.begin(), filters.end());
-    payload.insert(payload.end(), cutins.begin(), cutins.end());
-    AppendChunk(out, "SFC1", payload);
+    AppendChunk(out, "SFC1", WriteFilterCutInChunk(GetFilterState(), GetCutInState()));
   }
   return out;
 }

@@ -34,15 +34,6 @@ TEST(RunLoopPacing, TargetIntervalIsCeilingAndFpsIsClamped) {
   RunLoop::SetTargetFps(60);
 }
 
-TEST(RunLoopPacing, SleepsRemainderLessMarginOnlyFromTwoMs) {
-  EXPECT_EQ(RunLoop::PacingSleepMs(16000, 1), 15u);
-  EXPECT_EQ(RunLoop::PacingSleepMs(2000, 1), 1u);
-  EXPECT_EQ(RunLoop::PacingSleepMs(1999, 1), 0u);
-  EXPECT_EQ(RunLoop::PacingSleepMs(-500, 1), 0u);
-  EXPECT_EQ(RunLoop::PacingSleepMs(16000, 4), 12u);
-  EXPECT_EQ(RunLoop::PacingSleepMs(16000, 0), 15u) << "at least one millisecond is left for yielding";
-}
-
 TEST(RunLoopPacing, IdleWaitFollowsStillFramesSettlingAndDueTimes) {
   constexpr std::uint64_t kNone = UINT64_MAX;
   constexpr int kStill = RunLoop::kStillFramesBeforeIdle;
@@ -161,6 +152,12 @@ TEST(KeepAlive, DecisionTable) {
       {"no slack above 17 ms", S([](auto& s) { s.ms_since_frame = 29; }), {33, false, 4}, D::kTooSoon},
       {"zero minimum right after a frame began", S([](auto& s) { s.ms_since_frame = 0; }), {0, false, 0},
        D::kDraw},
+      {"paced, the next frame further off than the slack", S([](auto& s) { s.us_until_due = kFramePaceSlackUs; }),
+       {0, false, 0, true}, D::kTooSoon},
+      {"paced, the next frame within the slack", S([](auto& s) { s.us_until_due = kFramePaceSlackUs - 1; }),
+       {0, false, 0, true}, D::kDraw},
+      {"paced, a long wait's in a nested pump", S([](auto& s) { s.nested_pump_depth = 1; }), {0, true, 0, true},
+       D::kNestedPump},
   };
   for (const Case& c : cases) EXPECT_EQ(DecideKeepAlive(c.state, c.request), c.expected) << c.name;
 }
@@ -333,6 +330,30 @@ TEST_F(KeepAliveDraw, FramesAreSpacedFromTheLastFrameStartNotItsPresent) {
   KeepAliveIfStalled(0);
   EXPECT_EQ(KeepAliveWaitMs(16, 16), 16u);
   StartFrameClock(0);
+}
+
+// A frame asked for at the run loop's pace is due one target interval after
+// the last frame began, whichever drew it: none while it is further off than
+// the slack; within it the rest is slept and the frame drawn, and the next
+// counts from that frame's start.
+TEST_F(KeepAliveDraw, PacedFramesComeOneIntervalAfterTheLastFrameBegan) {
+  ManualClock clock;
+  const std::uint64_t interval_us = static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
+  const std::uint32_t draws = GetKeepAliveDrawCount();
+  KeepAliveIfStalled(0);
+  EXPECT_EQ(FramePaceDueInUs(), interval_us);
+  clock.AdvanceUs(interval_us - 3000);
+  KeepAliveAtFramePace(false);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 1) << "3 ms before the frame is due";
+  EXPECT_EQ(FramePaceDueInUs(), 3000u);
+  clock.AdvanceUs(1500);
+  KeepAliveAtFramePace(false);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 2) << "1.5 ms before: slept, then drawn";
+  EXPECT_EQ(FramePaceDueInUs(), interval_us);
+  clock.AdvanceUs(interval_us + 5000);
+  KeepAliveAtFramePace(false);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 3) << "late: at once";
+  EXPECT_EQ(FramePaceDueInUs(), interval_us);
 }
 
 TEST(BlockingSections, DepthAndTurns) {

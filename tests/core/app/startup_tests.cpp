@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -230,16 +231,38 @@ TEST(RunModeTitle, FollowsSetRunMode) {
   app.ResetForTests();
 }
 
-// SIGTERM raises the quit latch at once, before any pump has run, so every
-// step of start-up can see it.
+// SIGTERM, SIGINT and SIGHUP (a closed terminal, a dropped login) raise the
+// quit latch at once, before any pump has run, so every step of start-up can
+// see it.
 TEST(QuitSignal, RaisesTheLatchWithoutAPump) {
   InstallQuitSignalHandlers();
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    ClearQuit();
+    ASSERT_EQ(::raise(signal_number), 0);
+    EXPECT_TRUE(IsQuitPending());
+    EXPECT_EQ(QuitExitCode(), 0);
+    PumpPendingMessages();
+  }
   ClearQuit();
-  ASSERT_EQ(::raise(SIGTERM), 0);
-  EXPECT_TRUE(IsQuitPending());
-  EXPECT_EQ(QuitExitCode(), 0);
-  PumpPendingMessages();
-  ClearQuit();
+}
+
+// A program started to outlive a hangup (nohup leaves SIGHUP ignored) keeps
+// it ignored: the hangup is no quit. In a process of its own, whose handlers
+// are installed there for the first time.
+TEST(QuitSignal, AHangupTheStartIgnoredStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool ignored : {true, false}) {
+    SCOPED_TRACE(ignored ? "ignored" : "default");
+    EXPECT_EXIT(
+        {
+          ::signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL);
+          InstallQuitSignalHandlers();
+          ::raise(SIGHUP);
+          std::_Exit(IsQuitPending() ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(ignored ? 8 : 7), "");
+  }
 }
 
 TEST(GameData, FoundBesideTheExecutable) {

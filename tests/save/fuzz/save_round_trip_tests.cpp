@@ -1,7 +1,8 @@
 // The round trips that the save fuzz targets check: the seeds of their
 // corpora pass them, a writer spoiled on purpose makes each check abort (as
-// the target then reports a finding), and a slot file whose payload was
-// changed passes its checksum once the target has mended it.
+// the target then reports a finding), among them each chunk record's, and a
+// slot file whose payload was changed passes its checksum once the target
+// has mended it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,9 +61,33 @@ std::vector<std::uint8_t> NextLineSlotWriter(const SaveBlob& blob) {
   return EncodeSaveSlotFile(changed);
 }
 
+// The codec's writer with one more byte at the end of each write, a new
+// one each time.
+template <typename Record, const RecordCodec<Record>& Codec>
+std::vector<std::uint8_t> DriftingRecordWriter(const Record& record) {
+  static std::uint8_t calls = 0;
+  std::vector<std::uint8_t> out = Codec.write(record);
+  out.push_back(++calls);
+  return out;
+}
+
 class SaveRoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  // The seed reads as the record and writes something; its round trip
+  // passes, and aborts with a spoiled writer.
+  template <typename Record, const RecordCodec<Record>& Codec>
+  void ExpectSeedRoundTrip(const char* seed) {
+    SCOPED_TRACE(seed);
+    const std::vector<std::uint8_t> bytes = Seed(TORVEX_SAVE_VISUAL_CORPUS_DIR, seed);
+    Record record{};
+    ASSERT_TRUE(Codec.read(bytes.data(), bytes.size(), &record));
+    ASSERT_FALSE(Codec.write(record).empty());
+    CheckRecordRoundTrip(Codec, bytes.data(), bytes.size());
+    EXPECT_DEATH(CheckRecordRoundTrip(Codec, bytes.data(), bytes.size(), &DriftingRecordWriter<Record, Codec>),
+                 std::string("round trip of ") + Codec.what);
+  }
 };
 
 TEST_F(SaveRoundTripTest, TheSystemSaveRoundTripFailsOnASpoiledWriter) {
@@ -102,6 +127,22 @@ TEST_F(SaveRoundTripTest, TheVisualStateRoundTripFailsOnASpoiledWriter) {
   ASSERT_TRUE(VisualState::Deserialize(Seed(TORVEX_SAVE_VISUAL_CORPUS_DIR, "full_scene.vsnp")));
   CheckVisualStateRoundTrip();
   EXPECT_DEATH(CheckVisualStateRoundTrip(&DriftingVisualWriter), "round trip of the visual state");
+}
+
+// The records of the blob's chunks and the 2D game's blocks that the target
+// reads on their own each have their round trip.
+TEST_F(SaveRoundTripTest, EveryChunkRecordsRoundTripFailsOnASpoiledWriter) {
+  ExpectSeedRoundTrip<FxRecordPart, kFxRecordCodec>("fxs1_payload.bin");
+  ExpectSeedRoundTrip<AnimeMotionPart, kAnimeMotionCodec>("ams1_payload.bin");
+  ExpectSeedRoundTrip<SceneTransitionState, kSceneTransitionCodec>("str1_payload.bin");
+  ExpectSeedRoundTrip<SoundSettings, kSoundSettingsCodec>("svol_payload.bin");
+  // Two voice ids that differ only past the 255 bytes a save keeps of each.
+  ExpectSeedRoundTrip<SoundSettings, kSoundSettingsCodec>("svol_long_ids.bin");
+  ExpectSeedRoundTrip<SpeakerFocusState, kSpeakerFocusCodec>("spf1_payload.bin");
+  ExpectSeedRoundTrip<StandMotionArray, kCharacterTransformsCodec>("cmv1_payload.bin");
+  ExpectSeedRoundTrip<FilterCutInRecord, kFilterCutInCodec>("sfc1_payload.bin");
+  ExpectSeedRoundTrip<game2d::Game2DBoardStore, kBoardBlockCodec>("grd1_payload.bin");
+  ExpectSeedRoundTrip<Game2DResumeState, kGame2DResumeCodec>("g2r1_payload.bin");
 }
 
 TEST_F(SaveRoundTripTest, AMendedSlotFileDecodesAndItsRoundTripFailsOnASpoiledWriter) {

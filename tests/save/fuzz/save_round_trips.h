@@ -10,12 +10,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "runtime/game2d/board_store.h"
+#include "runtime/game2d/state/resume_state.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/system/sdat_container.h"
 #include "runtime/save/system/save_file_scramble.h"
 #include "runtime/save/system/system_save_payload.h"
+#include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/save/visual/recorded_commands.h"
+#include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
 
 namespace torvex::testing {
@@ -50,6 +58,85 @@ inline void CheckVisualStateRoundTrip(VisualStateWriter write = &VisualState::Se
   if (!VisualState::Deserialize(first)) SaveRoundTripFailed("the visual state");
   if (write() != first) SaveRoundTripFailed("the visual state");
 }
+
+/// A record of the visual state (or of the 2D game it carries) with its
+/// reader and its writer, in the target's shape.
+template <typename Record>
+struct RecordCodec {
+  const char* what;
+  bool (*read)(const std::uint8_t* data, std::size_t size, Record* out);
+  std::vector<std::uint8_t> (*write)(const Record& record);
+};
+
+/// What the codec's reader takes from an input is written, read back and
+/// written again, and the two writes are the same bytes (a writer may
+/// shorten what it keeps, so its first write is the reference). A writer
+/// that writes nothing (a record at its initial state) leaves nothing to
+/// compare. `write` replaces the codec's writer.
+template <typename Record>
+void CheckRecordRoundTrip(const RecordCodec<Record>& codec, const std::uint8_t* data, std::size_t size,
+                          std::vector<std::uint8_t> (*write)(const Record&) = nullptr) {
+  if (write == nullptr) write = codec.write;
+  Record record{};
+  if (!codec.read(data, size, &record)) return;
+  const std::vector<std::uint8_t> first = write(record);
+  if (first.empty()) return;
+  Record again{};
+  if (!codec.read(first.data(), first.size(), &again) || write(again) != first) SaveRoundTripFailed(codec.what);
+}
+
+/// "SFC1": a version, the filter part, then the cut-in part.
+struct FilterCutInRecord {
+  FilterSlotState filters;
+  CutInState cutins;
+};
+
+inline const RecordCodec<FxRecordPart> kFxRecordCodec{
+    "the FX record", &ParseFxRecord, [](const FxRecordPart& part) { return WriteFxRecord(part, {}); }};
+inline const RecordCodec<AnimeMotionPart> kAnimeMotionCodec{"the model record", &ParseAnimeMotionRecord,
+                                                            &WriteAnimeMotionRecord};
+inline const RecordCodec<SceneTransitionState> kSceneTransitionCodec{
+    "the scene transition",
+    [](const std::uint8_t* data, std::size_t size, SceneTransitionState* out) {
+      return ParseSceneTransition(data, size, &out->definition, &out->params);
+    },
+    &WriteSceneTransition};
+inline const RecordCodec<SoundSettings> kSoundSettingsCodec{
+    "the sound settings",
+    [](const std::uint8_t* data, std::size_t size, SoundSettings* out) {
+      return RestoreSoundSettings(*out, data, size, 0);
+    },
+    &WriteSoundSettings};
+inline const RecordCodec<SpeakerFocusState> kSpeakerFocusCodec{
+    "the speaker focus",
+    [](const std::uint8_t* data, std::size_t size, SpeakerFocusState* out) {
+      return RestoreSpeakerFocus(*out, data, size);
+    },
+    &WriteSpeakerFocus};
+inline const RecordCodec<StandMotionArray> kCharacterTransformsCodec{
+    "the character transforms",
+    [](const std::uint8_t* data, std::size_t size, StandMotionArray* out) {
+      return RestoreCharacterTransforms(*out, data, size);
+    },
+    &WriteCharacterTransforms};
+inline const RecordCodec<FilterCutInRecord> kFilterCutInCodec{
+    "the filters and cut-ins",
+    [](const std::uint8_t* data, std::size_t size, FilterCutInRecord* out) {
+      return RestoreFilterCutInChunk(out->filters, out->cutins, data, size, 0.0);
+    },
+    [](const FilterCutInRecord& record) { return WriteFilterCutInChunk(record.filters, record.cutins); }};
+inline const RecordCodec<game2d::Game2DBoardStore> kBoardBlockCodec{
+    "the boards block",
+    [](const std::uint8_t* data, std::size_t size, game2d::Game2DBoardStore* out) {
+      return out->ReadBlock(data, size, nullptr);
+    },
+    [](const game2d::Game2DBoardStore& store) {
+      std::vector<std::uint8_t> out;
+      store.WriteBlock(&out);
+      return out;
+    }};
+inline const RecordCodec<Game2DResumeState> kGame2DResumeCodec{"the 2D resume state", &DecodeGame2DResumeState,
+                                                               &EncodeGame2DResumeState};
 
 inline bool SameSaveBlob(const SaveBlob& a, const SaveBlob& b) {
   return a.scenarioPath == b.scenarioPath && a.label == b.label && a.lineIndex == b.lineIndex &&

@@ -3,8 +3,9 @@
 // that every load makes first, the recorded-command parsers, the boards' and
 // the 2D resume blocks on their own, and the slot file reader that carries
 // the blob. Where a writer exists the target also checks the round trip
-// (save_round_trips.h): an applied blob, and a slot file that decodes, whose
-// checksum the target first mends so that mutated payloads pass it.
+// (save_round_trips.h): an applied blob, every chunk record and block read
+// on its own, and a slot file that decodes, whose checksum the target first
+// mends so that mutated payloads pass it.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -13,14 +14,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "runtime/game2d/board_store.h"
-#include "runtime/game2d/state/resume_state.h"
-#include "runtime/render/cutin_filter_state.h"
-#include "runtime/media/sound_settings.h"
 #include "runtime/save/slots/save_slot_file.h"
-#include "runtime/save/visual/filter_cutin_restore.h"
-#include "runtime/save/visual/recorded_commands.h"
-#include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/text/message_face.h"
 #include "save/fuzz/save_round_trips.h"
@@ -50,32 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   BgMovieOfMessageAidChunk(data, size);
-  FxRecordPart fx;
-  ParseFxRecord(data, size, &fx);
-  AnimeMotionPart models;
-  ParseAnimeMotionRecord(data, size, &models);
-  std::string name;
-  std::vector<std::string> params;
-  ParseSceneTransition(data, size, &name, &params);
-  SoundSettings sound;
-  RestoreSoundSettings(sound, data, size, 0);
-  SpeakerFocusState focus;
-  RestoreSpeakerFocus(focus, data, size);
-  StandMotionArray transforms{};
-  RestoreCharacterTransforms(transforms, data, size);
-  FilterSlotState filters;
-  CutInState cutins;
-  const std::uint8_t* pos = data;
-  if (RestoreFilterSlots(filters, pos, data + size, 0.0)) RestoreCutIns(cutins, pos, data + size);
-  // The boards' and lists' block on a store of its own, and written again.
-  game2d::Game2DBoardStore boards;
-  std::string boardError;
-  boards.ReadBlock(data, size, &boardError);
-  std::vector<std::uint8_t> boardBlock;
-  boards.WriteBlock(&boardBlock);
-  // The 2D game's resume state, decoded and written again.
-  Game2DResumeState resume;
-  if (DecodeGame2DResumeState(data, size, &resume)) EncodeGame2DResumeState(resume);
+  // The records of the blob's chunks and of the 2D game it carries: each
+  // one read is written again, read back and compared.
+  testing::CheckRecordRoundTrip(testing::kFxRecordCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kAnimeMotionCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kSceneTransitionCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kSoundSettingsCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kSpeakerFocusCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kCharacterTransformsCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kFilterCutInCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kBoardBlockCodec, data, size);
+  testing::CheckRecordRoundTrip(testing::kGame2DResumeCodec, data, size);
   std::vector<std::uint8_t> slot_file = bytes;
   testing::MendSaveSlotChecksum(&slot_file);
   SaveBlob blob;

@@ -630,5 +630,86 @@ TEST_F(ActionTest, MenuActionsWaitForTheConfirmedSlotSaveAndRunInOrder) {
   ClearSaveSeriesForTests();
 }
 
+// A slot picked on the save screen is the player's word for its save: a
+// quit that comes after the pick (SIGTERM, a lost display) lets the save
+// menu's run go on past its statements and loop turns to the slot's calls,
+// which write. A call the quit passes over on the way (the overwrite
+// question of a used slot, never asked) keeps the slot as it was; so does
+// a pick outside the save menu, a "pick:" close, and a loop that never gets
+// to the save (stopped by the quit a second later). After the question's
+// yes the save goes on as behind any yes. Debug.pick stands for the
+// screen's pick, Debug.quit for SIGTERM.
+TEST_F(ActionTest, APickedSlotIsWrittenUnderAQuitWhenTheRunGoesOnToItsSave) {
+  SetMaxSaveSlots(20);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  StartDiagLog();
+  RegisterApiObject("Debug", [this](SystemScriptEngine&, const SimpleScript::Call& call, std::string& result) {
+    m_calls.push_back(call.method);
+    if (call.method == "pick") m_engine->OnScreenPicked(call.args.empty() ? "" : call.args[0].text);
+    if (call.method == "quit") PostQuit(0);
+    result = "ok";
+    return true;
+  });
+  SetConfirmDialogHookForTests([](const std::string&, const std::string&, int) { return true; });
+  const std::string on_to_save =
+      "Debug.quit();\nvar n = 0;\nfor (var i = 0; i < 2; i++) { n = n + 1; }\nif (n == 2) {\n"
+      "  SaveSlot.save(1, \"k\", \"written\");\n}\nDebug.after();\n";
+  struct Row {
+    const char* file;
+    std::string script;
+    bool written;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"system/SaveMenu", "Debug.pick(\"slot:1\");\n" + on_to_save, true, {"pick", "quit"}},
+      {"system/SaveMenu",
+       "Debug.pick(\"slot:1\");\nif (true) {\n  Debug.quit();\n  Confirm.showSlot(\"overwrite\", 1);\n"
+       "  SaveSlot.save(1, \"k\", \"written\");\n}\n",
+       false, {"pick", "quit"}},
+      {"system/LoadMenu", "Debug.pick(\"slot:1\");\n" + on_to_save, false, {"pick", "quit"}},
+      {"system/SaveMenu", "Debug.pick(\"pick:close\");\n" + on_to_save, false, {"pick", "quit"}},
+      {"system/SaveMenu",
+       "Debug.pick(\"slot:1\");\nDebug.quit();\nwhile (true) {}\nSaveSlot.save(1, \"k\", \"written\");\n", false,
+       {"pick", "quit"}},
+      {"system/SaveMenu",
+       "Debug.pick(\"slot:1\");\nConfirm.showSlot(\"overwrite\", 1);\nif (true) {\n  Debug.quit();\n"
+       "  Debug.log();\n  SaveSlot.save(1, \"k\", \"written\");\n}\n",
+       true, {"pick", "quit"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    Write(std::string("script/") + row.file + ".txt", "// @torvex\n" + row.script);
+    ASSERT_TRUE(SetSaveSlotValue(1, "k", "old"));
+    m_calls.clear();
+    std::string result;
+    m_engine->ExecFile(row.file, result);
+    ClearQuit();
+    ClearQuitRequest();
+    EXPECT_EQ(GetSaveSlotValue(1, "k"), row.written ? "written" : "old");
+    EXPECT_EQ(m_calls, row.calls);
+  }
+  const std::string diag = ReadDiagLog();
+  EXPECT_NE(diag.find("[メニュー] 終わりの求めで Confirm.showSlot を飛ばしたので、選んだスロットには書きません"),
+            std::string::npos);
+  EXPECT_NE(diag.find("[Script] 終わりの求めでループを止めました: system/SaveMenu.txt 4 行目"), std::string::npos);
+  SetConfirmDialogHookForTests(nullptr);
+  ClearSaveSeriesForTests();
+}
+
+// A menu action that comes once the program is to end (the quit asked for,
+// its end under way) is dropped, and told: a load run now would start the
+// game again under the quit.
+TEST_F(ActionTest, AMenuActionAfterAQuitIsDroppedWithALine) {
+  StartDiagLog();
+  m_engine->menuHandlers["game.qload"] = "// @torvex\nDebug.load();";
+  PostQuit(0);
+  m_engine->OnMenuAction("game.qload");
+  ClearQuit();
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_NE(ReadDiagLog().find("[メニュー] 終わりの求めがあるので動かしません id=game.qload"), std::string::npos);
+  m_engine->OnMenuAction("game.qload");
+  EXPECT_EQ(m_calls, std::vector<std::string>{"load()"});
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "platform/clock.h"
@@ -26,6 +27,30 @@ class WaitTest : public ScriptGameTest {
     ScriptGameTest::SetUp();
     EnsureTestPump();
   }
+  void TearDown() override {
+    SetFrameDrawHooks({});
+    SetKeepAliveProbes({});
+    ScriptGameTest::TearDown();
+  }
+  // A shown window whose drawn frames are counted in m_drawn, each handed
+  // to `on_draw` as it is drawn.
+  void CountFrames(std::function<void()> on_draw = nullptr) {
+    KeepAliveProbes probes;
+    probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+      *exists = *visible = true;
+      *minimised = false;
+    };
+    SetKeepAliveProbes(probes);
+    FrameDrawHooks draw;
+    draw.draw_frame = [this, on_draw = std::move(on_draw)] {
+      ++m_drawn;
+      if (on_draw) on_draw();
+      return true;
+    };
+    draw.present = [] { return true; };
+    SetFrameDrawHooks(draw);
+  }
+  int m_drawn = 0;
 };
 
 TEST_F(WaitTest, WaitKeepsThePumpGoingAndThenRunsDeferredActions) {
@@ -76,24 +101,44 @@ TEST_F(WaitTest, NestedWaitUnderTheFrameClockEnds) {
   }
 }
 
+// A long wait draws its frames at the run loop's pace, one a target
+// interval (17 ms at 60 frames a second) after the last one began; under
+// the frame clock of test runs still one on every pass, so that the frames
+// are those of any run, each once its interval has gone in real time. Every
+// frame begins inside the wait an interval after the one before, so a loaded
+// machine draws fewer, never more.
+TEST_F(WaitTest, ALongWaitDrawsItsFramesAtTheRunLoopsPace) {
+  CountFrames();
+  const bool was_ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  const double interval_ms = GetTargetFrameIntervalMs();
+  for (const bool frame_clock : {false, true}) {
+    SCOPED_TRACE(frame_clock ? "frame clock" : "real clock");
+    StartFrameClock(frame_clock ? 16 : 0);
+    m_drawn = 0;
+    const std::uint64_t start = RealNowUs();
+    PumpWaitMs(170);
+    const double took_ms = static_cast<double>(RealNowUs() - start) / 1000.0;
+    if (frame_clock) {
+      EXPECT_EQ(m_drawn, 11) << "a frame of 16 ms on every pass until 170 ms have gone";
+      EXPECT_GE(took_ms, (m_drawn - 1) * interval_ms) << m_drawn << " frames";
+    } else {
+      EXPECT_GE(m_drawn, 1);
+      EXPECT_LE(m_drawn, took_ms / interval_ms + 1) << m_drawn << " frames in " << took_ms << " ms";
+    }
+  }
+  StartFrameClock(0);
+  // The frame clock's time is not the real clock's: a frame on the real one,
+  // so that the next test's frames are spaced from it.
+  KeepAliveIfStalled();
+  SetMainLoopTicking(was_ticking);
+}
+
 // A frame between a restore's steps is drawn only while the load's black
 // hides the whole screen, and never under the frame clock; the loop's own
 // ticking is as it was after it.
 TEST_F(WaitTest, AFrameBetweenRestoreStepsOnlyUnderTheBlack) {
-  KeepAliveProbes probes;
-  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
-    *exists = *visible = true;
-    *minimised = false;
-  };
-  SetKeepAliveProbes(probes);
-  int drawn = 0;
-  FrameDrawHooks draw;
-  draw.draw_frame = [&drawn] {
-    ++drawn;
-    return true;
-  };
-  draw.present = [] { return true; };
-  SetFrameDrawHooks(draw);
+  CountFrames();
   const SaveServiceHooks kept = GetSaveServiceHooks();
   const bool was_ticking = IsMainLoopTicking();
   bool covers = false;
@@ -112,16 +157,14 @@ TEST_F(WaitTest, AFrameBetweenRestoreStepsOnlyUnderTheBlack) {
     StartFrameClock(c.frame_clock ? 16 : 0);
     SetMainLoopTicking(c.ticking);
     SleepMs(20);  // a frame's time since the last one
-    drawn = 0;
+    m_drawn = 0;
     DrawFrameUnderCurtain();
-    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(m_drawn, c.drawn);
     EXPECT_EQ(IsMainLoopTicking(), c.ticking);
   }
   StartFrameClock(0);
   SetMainLoopTicking(was_ticking);
   SetSaveServiceHooks(kept);
-  SetFrameDrawHooks({});
-  SetKeepAliveProbes({});
 }
 
 // A set-up that a scenario command runs goes on over frames: between two of
@@ -131,56 +174,42 @@ TEST_F(WaitTest, AFrameBetweenRestoreStepsOnlyUnderTheBlack) {
 // the scope, before one is due, under the frame clock, or once a frame came
 // from elsewhere (the game's run).
 TEST_F(WaitTest, ASetUpDrawsFramesBetweenItsCallsUntilAFrameComesFromElsewhere) {
-  KeepAliveProbes probes;
-  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
-    *exists = *visible = true;
-    *minimised = false;
-  };
-  SetKeepAliveProbes(probes);
-  int drawn = 0;
   bool held = false;
-  FrameDrawHooks draw;
-  draw.draw_frame = [&] {
-    ++drawn;
+  CountFrames([&held] {
     const HostScreen& screen = GetHostScreen();
     held = screen.holdNew2DPictures &&
            std::find(screen.kept2DPictures.begin(), screen.kept2DPictures.end(), std::pair<int, std::int32_t>{5, 900}) ==
                screen.kept2DPictures.end();
-    return true;
-  };
-  draw.present = [] { return true; };
-  SetFrameDrawHooks(draw);
+  });
   const bool was_ticking = IsMainLoopTicking();
   StartFrameClock(0);
   SetMainLoopTicking(true);
   SleepMs(20);
   DrawSetUpFrame();
-  EXPECT_EQ(drawn, 0) << "no set-up runs";
+  EXPECT_EQ(m_drawn, 0) << "no set-up runs";
   {
     const SetUpFrames set_up;
     ASSERT_TRUE(ShowGame2DPictureOnLayer(5, 900, 64, 36));  // the stage's Game2D.attach
     SleepMs(20);
     DrawSetUpFrame();
-    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(m_drawn, 1);
     EXPECT_TRUE(held) << "the new 2D picture stays out of the set-up's frame";
     EXPECT_FALSE(GetHostScreen().holdNew2DPictures);
     EXPECT_TRUE(IsMainLoopTicking());
     DrawSetUpFrame();
-    EXPECT_EQ(drawn, 1) << "not due yet";
+    EXPECT_EQ(m_drawn, 1) << "not due yet";
     StartFrameClock(16);
     SleepMs(20);
     DrawSetUpFrame();
-    EXPECT_EQ(drawn, 1) << "the frame clock";
+    EXPECT_EQ(m_drawn, 1) << "the frame clock";
     StartFrameClock(0);
     NotePresentedFrame();  // the game's run drew
     SleepMs(20);
     DrawSetUpFrame();
-    EXPECT_EQ(drawn, 1) << "the set-up is over";
+    EXPECT_EQ(m_drawn, 1) << "the set-up is over";
   }
   HideGame2DPictureOnLayer(5);
   SetMainLoopTicking(was_ticking);
-  SetFrameDrawHooks({});
-  SetKeepAliveProbes({});
 }
 
 TEST_F(WaitTest, ScreenModeTexts) {

@@ -41,9 +41,10 @@ class RecordingLauncher final : public torvex::ProgramLauncher {
   bool OpenUrl(const std::string&) override { return false; }
   bool OpenDocument(const std::string& path) override {
     opened.push_back(path);
-    return true;
+    return answer;
   }
   std::vector<std::string> opened;
+  bool answer = true;
 };
 
 class MainDialogTest : public testing::ManagerTest {
@@ -86,6 +87,13 @@ TEST_F(MainDialogTest, DataInMyGamesWhileConfigNamesAppDataIsARedirect) {
   torvex::SetProgramLauncher(&launcher);
   Click(&dialog, 1102);
   EXPECT_EQ(launcher.opened, std::vector<std::string>{m_my_games.string()});
+  EXPECT_EQ(Plain(&dialog, 1301), "初期設定を読み込みました。");
+  // Where nothing opens folders, the status says so and where it is.
+  launcher.answer = false;
+  Click(&dialog, 1102);
+  EXPECT_EQ(Plain(&dialog, 1301), "セーブフォルダを開けませんでした（フォルダを開くプログラムが見つかりません）。\n場所: " +
+                                      m_my_games.string());
+  launcher.opened.pop_back();
 
   // The folder vanishes behind the dialog's back: "開く" warns.
   fs::remove_all(m_my_games);

@@ -1,14 +1,21 @@
 // The main dialog on a real X server (a private Xvfb): its picture against
 // a golden image, and a click made with xdotool.
 #include <gtest/gtest.h>
-#include <algorithm>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -33,6 +40,18 @@ using testing::Control;
 
 // The folders appear in the picture, so the game lives at a fixed place.
 constexpr const char* kRoot = "/tmp/torvex_ostrel_window_test";
+
+// Starts xdotool (`program`: its name on the path, or a full path) to click
+// the middle of `target` in `window`; false when it cannot be started.
+bool StartXdotoolClick(const char* program, QWidget* window, QWidget* target, pid_t* pid) {
+  const QPoint centre = target->mapTo(window, target->rect().center());
+  std::vector<std::string> args = {"xdotool", "mousemove", "--window", std::to_string(window->winId()),
+                                   std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return posix_spawnp(pid, program, nullptr, nullptr, argv.data(), environ) == 0;
+}
 
 class MainDialogWindowTest : public ::testing::Test {
  protected:
@@ -91,15 +110,8 @@ TEST_F(MainDialogWindowTest, RecheckClickedWithXdotool) {
   dialog.show();
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  QPushButton* recheck = Control<QPushButton>(&dialog, 1205);
-  const QPoint centre = recheck->mapTo(&dialog, recheck->rect().center());
-  std::vector<std::string> args = {"xdotool", "mousemove", "--window", std::to_string(dialog.winId()),
-                                   std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  ASSERT_TRUE(StartXdotoolClick("xdotool", &dialog, Control<QPushButton>(&dialog, 1205), &pid));
   auto* status = Control<QPlainTextEdit>(&dialog, 1301);
   QElapsedTimer timer;
   timer.start();
@@ -109,6 +121,60 @@ TEST_F(MainDialogWindowTest, RecheckClickedWithXdotool) {
   int exit_status = 0;
   waitpid(pid, &exit_status, 0);
   EXPECT_EQ(status->toPlainText().toStdString(), "セーブデータ ID を再確認しました。");
+}
+
+// On a desktop without a program that opens folders (none on the search
+// path), a real click on 開く tells in the status area that the folder could
+// not be opened and where it is, and the terminal stays quiet.
+TEST_F(MainDialogWindowTest, OpenWithoutAFileManagerSaysWhereTheFolderIs) {
+  // xdotool by its full path: the click runs while nothing is on the path.
+  std::string xdotool;
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    if (fs::exists(std::string(folder) + "xdotool")) xdotool = std::string(folder) + "xdotool";
+  }
+  ASSERT_FALSE(xdotool.empty());
+  const fs::path empty = fs::path(kRoot) / "empty_path";
+  fs::create_directories(empty);
+  Set("PATH", empty.string());
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+    Set(name, "");
+    unsetenv(name);
+  }
+  ManagerState state;
+  MainDialog dialog(&state);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const std::string folder = Control<QLineEdit>(&dialog, 1101)->text().toStdString();
+  ASSERT_TRUE(fs::is_directory(folder));
+
+  // The terminal: what the program writes to its standard error meanwhile.
+  const std::string err_path = std::string(kRoot) + "/stderr.txt";
+  std::fflush(stderr);
+  const int saved_err = dup(2);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(err, 0);
+  dup2(err, 2);
+  close(err);
+
+  pid_t pid = 0;
+  const bool spawned = StartXdotoolClick(xdotool.c_str(), &dialog, Control<QPushButton>(&dialog, 1102), &pid);
+  const std::string expected = "セーブフォルダを開けませんでした（フォルダを開くプログラムが見つかりません）。\n場所: " + folder;
+  auto* status = Control<QPlainTextEdit>(&dialog, 1301);
+  QElapsedTimer timer;
+  timer.start();
+  while (spawned && status->toPlainText().toStdString() != expected && timer.elapsed() < 10000) QTest::qWait(10);
+  int exit_status = 0;
+  if (spawned) waitpid(pid, &exit_status, 0);
+  std::fflush(stderr);
+  dup2(saved_err, 2);
+  close(saved_err);
+
+  ASSERT_TRUE(spawned);
+  EXPECT_EQ(status->toPlainText().toStdString(), expected);
+  std::ifstream in(err_path);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "") << "the terminal was told";
 }
 
 // The manager's questions are Japanese, and so are their buttons: the box a
@@ -144,13 +210,7 @@ TEST(ToolQuestionWindowTest, ButtonsCarryJapaneseWordsAndAnswerTheClick) {
       // The order the box lays them out in is the platform's: compare as a set.
       for (QAbstractButton* button : box->buttons()) shown.push_back(button->text().toStdString());
       if (no == nullptr) { box->reject(); return; }
-      const QPoint centre = no->mapTo(box, no->rect().center());
-      std::vector<std::string> args = {"xdotool", "mousemove", "--window", std::to_string(box->winId()),
-                                       std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) box->reject();
+      if (!StartXdotoolClick("xdotool", box, no, &pid)) box->reject();
     });
     poll.start();
     const AskAnswer answer =

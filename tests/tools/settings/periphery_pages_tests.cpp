@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launcher.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/system/system_save.h"
@@ -97,6 +98,33 @@ TEST_F(PeripheryPagesTest, CautionAndSaveFilePagesFollowTheModel) {
   shown.page->OnCommand(2012, 0);
   ASSERT_EQ(asker.asked.size(), 1u);
   EXPECT_EQ(asker.asked[0].caption, "フォルダが見つかりません");
+
+  // A folder that is there opens in the desktop's program; where none opens
+  // folders, the user is told so and where the folder is.
+  class Launcher final : public torvex::ProgramLauncher {
+   public:
+    bool StartDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+    bool OpenUrl(const std::string&) override { return false; }
+    bool OpenDocument(const std::string& path) override {
+      opened.push_back(path);
+      return answer;
+    }
+    std::vector<std::string> opened;
+    bool answer = true;
+  } launcher;
+  torvex::SetProgramLauncher(&launcher);
+  const fs::path folder = fs::path(::testing::TempDir()) / "kelvane_open_folder";
+  fs::create_directories(folder);
+  qobject_cast<QLineEdit*>(shown.page->Control(2011))->setText(QString::fromStdString(folder.string()));
+  shown.page->OnCommand(2012, 0);
+  EXPECT_EQ(launcher.opened, std::vector<std::string>{folder.string()});
+  EXPECT_EQ(asker.asked.size(), 1u);
+  launcher.answer = false;
+  shown.page->OnCommand(2012, 0);
+  torvex::SetProgramLauncher(nullptr);
+  ASSERT_EQ(asker.asked.size(), 2u);
+  EXPECT_EQ(asker.asked[1].caption, "フォルダを開けません");
+  EXPECT_EQ(asker.asked[1].text, "フォルダを開くプログラムが見つかりません。\n場所: " + folder.string());
 }
 
 TEST_F(PeripheryPagesTest, IdentityPagesShowWhatTheWorkDecides) {

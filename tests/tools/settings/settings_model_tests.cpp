@@ -126,31 +126,43 @@ TEST_F(SettingsModelTest, FollowsARedirectAndDetectsTheContainer) {
   EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), "[SaveRedirect]\r\nPath=" + target.string() + "/\r\n");
 }
 
-// Opening the tool over a systemdata.dat it cannot read leaves the file as
-// it is and says so; a save keeps it as a backup before writing a new one.
+// Opening the tool over a systemdata.dat it cannot read (a damaged
+// container, a text save whose blocks were zeroed) leaves the file as it is
+// and says so; a save keeps it as a backup before writing a new one, which
+// holds nothing of the old file.
 TEST_F(SettingsModelTest, AnUnreadableSystemDataStaysUntilASaveKeepsItAsBackup) {
-  const std::string damaged = std::string("SDAT\x01\x01", 6) + std::string(64, '\x7f');
-  WriteText(SaveDir() / "systemdata.dat", damaged);
-  SettingsModel model;
-  model.LoadAll();
-  EXPECT_EQ(model.StorageFormat, 3);
-  EXPECT_EQ(model.SystemDataProblem.find("systemdata.dat を読めませんでした"), 0u) << model.SystemDataProblem;
-  EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), damaged);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(SaveDir())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"systemdata.dat"});
+  const std::string cases[] = {std::string("SDAT\x01\x01", 6) + std::string(64, '\x7f'), std::string(2120, '\0')};
+  for (const std::string& damaged : cases) {
+    SCOPED_TRACE(damaged.size());
+    fs::remove_all(SaveDir());
+    WriteText(SaveDir() / "systemdata.dat", damaged);
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.StorageFormat, 3);
+    EXPECT_EQ(model.SystemDataProblem.find("systemdata.dat を読めませんでした"), 0u) << model.SystemDataProblem;
+    EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), damaged);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(SaveDir())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"systemdata.dat"});
 
-  model.Edit.FPS = 45;
-  ASSERT_TRUE(model.Save());
-  EXPECT_NE(model.StorageFormat, 3);
-  EXPECT_TRUE(model.SystemDataProblem.empty());
-  const std::vector<std::string> backups = ListSystemDataBackups(model);
-  ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(ReadText(backups[0]), damaged);
-  SettingsModel again;
-  again.LoadAll();
-  EXPECT_NE(again.StorageFormat, 3);
-  EXPECT_EQ(again.Edit.FPS, 45);
+    model.Edit.FPS = 45;
+    ASSERT_TRUE(model.Save());
+    EXPECT_NE(model.StorageFormat, 3);
+    EXPECT_TRUE(model.SystemDataProblem.empty());
+    const std::vector<std::string> backups = ListSystemDataBackups(model);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ReadText(backups[0]), damaged);
+    const std::string written = ReadText(SaveDir() / "systemdata.dat");
+    std::string text;
+    if (written.rfind("SDAT", 0) != 0) {
+      ASSERT_TRUE(torvex::TextFileBytesToUtf8(written, &text));
+      EXPECT_EQ(text.find('\0'), std::string::npos);
+    }
+    SettingsModel again;
+    again.LoadAll();
+    EXPECT_NE(again.StorageFormat, 3);
+    EXPECT_EQ(again.Edit.FPS, 45);
+  }
 }
 
 // A huge systemdata.dat (sparse, so it costs no disk) is refused by its size
@@ -315,6 +327,24 @@ TEST_F(SettingsModelTest, KeepsTenBackupGenerations) {
   std::string none = "stale";
   EXPECT_TRUE(CreateSystemDataBackup(model, &none));
   EXPECT_EQ(none, "");
+}
+
+// A kill inside a copy into the backups leaves the copy's temporary file;
+// the tool's next start removes it and nothing else of the folder.
+TEST_F(SettingsModelTest, TheStartRemovesTemporaryFilesOfBackupsAKillCutShort) {
+  WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
+  const fs::path backup = SaveDir() / "backup";
+  const char* ours[] = {".systemdata.20260101-000000.bak.tmp-q8r2m0zz",
+                        ".systemdata.20260101-000001.before-restore.bak.tmp-0a1b2c3d"};
+  const char* others[] = {"systemdata.20260101-000000.bak", ".other.20260101-000000.bak.tmp-0a1b2c3d",
+                          ".systemdata.20260101-000000.bak.tmp-0A1B2C3D", "notes.txt"};
+  for (const char* name : ours) WriteText(backup / name, "partial");
+  for (const char* name : others) WriteText(backup / name, "keep");
+  SettingsModel model;
+  model.LoadAll();
+  for (const char* name : ours) EXPECT_FALSE(fs::exists(backup / name)) << name;
+  for (const char* name : others) EXPECT_TRUE(fs::exists(backup / name)) << name;
+  EXPECT_EQ(ListSystemDataBackups(model).size(), 1u);
 }
 
 TEST_F(SettingsModelTest, RestoreKeepsTheCurrentFileAndReloads) {

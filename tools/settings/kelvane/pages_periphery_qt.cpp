@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QUrl>
 
 #include <algorithm>
 #include <initializer_list>
@@ -19,6 +17,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
 #include "tools/settings/config_readers.h"
@@ -86,8 +85,12 @@ void SetBoxText(PageBase* page, int id, const std::u16string& text) {
   else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(DisplayPageText(text));
 }
 
-void OpenFolderInShell(const std::string& folder) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+// Opens `folder` in the desktop's folder program; where no program of the
+// desktop opens folders, the user is told where the folder is instead.
+void OpenFolderInShell(void* window, const std::string& folder) {
+  if (torvex::GetProgramLauncher().OpenDocument(folder)) return;
+  Tell(window, "フォルダを開けません", "フォルダを開くプログラムが見つかりません。\n場所: " + folder,
+       AskIcon::kInformation);
 }
 
 // ---- information pages ------------------------------------------------
@@ -197,7 +200,7 @@ class PageSaveFile final : public PeripheryPage {
            AskIcon::kInformation);
       return;
     }
-    OpenFolderInShell(path);
+    OpenFolderInShell(window, path);
   }
 
  protected:
@@ -583,7 +586,7 @@ class PageBackup final : public PeripheryPage {
       case 2424:
         if (!model->SaveFolder.empty()) {
           torvex::CreateFolderTree(BackupFolder());
-          OpenFolderInShell(BackupFolder());
+          OpenFolderInShell(window, BackupFolder());
         }
         break;
       case 2425: Reset(); break;

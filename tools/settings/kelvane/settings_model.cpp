@@ -321,6 +321,9 @@ bool SettingsModel::LoadAll() {
   DataId = SaveSettingsSource == 1 ? ScriptSaveDataId : Edit.SaveDataID;
   if (!torvex::IsSaveDataIdWithinLimit(Utf8ToWide(DataId))) DataId.clear();
   ResolveSaveFolders();
+  // Copies into the backups that a kill cut short leave their temporary
+  // files; the tool's start removes them, as the game's does.
+  torvex::RemoveSystemDataBackupLeftovers(SaveFolder);
   StorageFormat = DetectFormat(SaveFolder);
   SystemDataProblem.clear();
   // A systemdata.dat of another save-data ID is neither shown nor touched
@@ -642,11 +645,7 @@ std::vector<std::string> ListSystemDataBackups(const SettingsModel& model) {
   const std::string folder = model.SaveFolder + "backup/";
   for (const std::string& path : torvex::ListFiles(folder, "*")) {
     if (torvex::DirectoryExists(path)) continue;
-    const std::string name = torvex::GetFileName(path);
-    if (name.size() <= 15) continue;
-    if (!torvex::EqualsNoCase(name.substr(0, 11), "systemdata.")) continue;
-    if (!torvex::EqualsNoCase(name.substr(name.size() - 4), ".bak")) continue;
-    out.push_back(path);
+    if (torvex::IsSystemDataBackupName(torvex::GetFileName(path))) out.push_back(path);
   }
   std::sort(out.begin(), out.end(), std::greater<>());
   return out;
