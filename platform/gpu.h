@@ -305,8 +305,11 @@ class GpuCommandList {
   /// texels, read from where the whole level's layout puts them.
   virtual void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch,
                                    const GpuRect* region = nullptr, std::uint32_t level = 0) = 0;
-  /// Copies the whole texture (in kCopySource) into rows of the buffer.
-  virtual void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) = 0;
+  /// Copies the whole texture (in kCopySource) into rows of the buffer; with
+  /// `rows`, only those `row_count` texture rows (each below its height),
+  /// the i-th into the buffer's row i.
+  virtual void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src,
+                                   const std::uint32_t* rows = nullptr, std::uint32_t row_count = 0) = 0;
   /// Copies a whole texture (kCopySource) into one of the same size and format (kCopyDest).
   virtual void CopyTexture(GpuTexture* dst, GpuTexture* src) = 0;
   // Measuring the work of the lists (a device without queries ignores them).

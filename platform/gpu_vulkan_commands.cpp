@@ -268,7 +268,8 @@ class VulkanCommandList final : public GpuCommandList {
     vkCmdCopyBufferToImage(m_cb, b->buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
   }
 
-  void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) override {
+  void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src,
+                           const std::uint32_t* rows, std::uint32_t row_count) override {
     auto* t = static_cast<VulkanTexture*>(src);
     auto* b = static_cast<VulkanBuffer*>(dst);
     const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
@@ -279,7 +280,20 @@ class VulkanCommandList final : public GpuCommandList {
     copy.bufferRowLength = row_pitch / bpp;
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {t->width, t->height, 1};
-    vkCmdCopyImageToBuffer(m_cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b->buffer, 1, &copy);
+    if (rows == nullptr) {
+      vkCmdCopyImageToBuffer(m_cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b->buffer, 1, &copy);
+      return;
+    }
+    std::vector<VkBufferImageCopy> copies(row_count, copy);
+    for (std::uint32_t i = 0; i < row_count; ++i) {
+      if (rows[i] >= t->height) return;
+      copies[i].bufferOffset = offset + static_cast<std::uint64_t>(i) * row_pitch;
+      copies[i].imageOffset = {0, static_cast<std::int32_t>(rows[i]), 0};
+      copies[i].imageExtent = {t->width, 1, 1};
+    }
+    if (row_count > 0) {
+      vkCmdCopyImageToBuffer(m_cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b->buffer, row_count, copies.data());
+    }
   }
 
   void CopyTexture(GpuTexture* dst, GpuTexture* src) override {

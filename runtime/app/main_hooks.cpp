@@ -674,8 +674,8 @@ void ConnectSaveServices() {
     const std::int32_t count = GetBacklogCount();
     return count > 0 ? GetBacklogText(count - 1) : std::string();
   };
-  save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
-    return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
+  save.readFrame = [](std::uint32_t rows, const std::function<void(const ShownFramePixels&)>& use) {
+    return GetRenderCore().ReadShownFrame(use, rows);
   };
   // Thumbnail pictures compose through the event CG loader.
   save.loadImage = [](const std::string& name, const char* purpose, std::vector<std::uint8_t>* pixels, int* width,

@@ -22,6 +22,7 @@
 #include "platform/gpu.h"
 #include "platform/window.h"
 #include "runtime/render/screen_effect_math.h"
+#include "runtime/render/shown_frame_pixels.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_device.h"
 #include "runtime/render/render_scaler.h"
@@ -364,6 +365,14 @@ class RenderCore final : public ImageTextureSink {
   void AppendScreenLayers(std::vector<ScalerSprite>* list);
 
   // ---- capture
+  /// Reads the shown frame back and hands its pixels to `use`, valid for the
+  /// call only; false, without calling it, when there is no frame to read.
+  /// With `rows` below the frame's height only the rows a nearest-neighbour
+  /// scale to that height takes are read: row i of the pixels is the frame's
+  /// row i * height / rows. The read-back objects stay for the next read (at
+  /// most one frame's worth).
+  bool ReadShownFrame(const std::function<void(const ShownFramePixels&)>& use, std::uint32_t rows = 0);
+  /// The shown frame as BGRA rows with opaque alpha.
   bool CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels);
   int SnapshotFrameToTexture();
   bool RequestFrameCapture();
@@ -498,11 +507,15 @@ class RenderCore final : public ImageTextureSink {
     double timeOrigin = 0;
     std::uint8_t wrapsFrame = 0;
   };
-  struct AsyncCapture {
+  /// A read-back buffer with the list and fence that copy a frame into it,
+  /// kept from one copy to the next.
+  struct FrameReadback {
     GpuBufferPtr buffer;
     std::unique_ptr<GpuCommandList> list;
     std::unique_ptr<GpuFence> fence;
     std::uint64_t fenceCounter = 0;
+  };
+  struct AsyncCapture : FrameReadback {
     std::uint8_t pending = 0;
     std::uint32_t width = 0, height = 0, rowPitch = 0;
     std::uint8_t capturedRgba = 0;
@@ -573,6 +586,11 @@ class RenderCore final : public ImageTextureSink {
   bool EnsureOverlayTexture(int width, int height);
   bool BuildYuvPipeline();
   void ReleaseCaptureObjects();
+  /// Queues the copy of `back` (of the `row_count` rows listed, when given)
+  /// into the read-back's buffer (made or grown to the footprint) and signals
+  /// its fence's next value.
+  bool SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, FrameReadback* readback,
+                           const std::uint32_t* rows = nullptr, std::uint32_t row_count = 0);
   GpuTexture* LastPresentedBuffer();
   int ColorTexture(int red, int green, int blue);
   /// A counted reference to a live texture, or null.
@@ -695,6 +713,7 @@ class RenderCore final : public ImageTextureSink {
   FilterSlot m_filter_slots[4];
 
   AsyncCapture m_capture;
+  FrameReadback m_frame_read;
 };
 
 /// The process-wide render core.

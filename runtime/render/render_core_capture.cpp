@@ -84,59 +84,105 @@ GpuTexture* RenderCore::LastPresentedBuffer() {
 }
 
 void RenderCore::ReleaseCaptureObjects() {
-  if (m_capture.fence && m_capture.fenceCounter) m_capture.fence->Wait(m_capture.fenceCounter, 2000);
+  for (FrameReadback* r : {static_cast<FrameReadback*>(&m_capture), &m_frame_read}) {
+    if (r->fence && r->fenceCounter) r->fence->Wait(r->fenceCounter, 2000);
+  }
   m_capture = AsyncCapture{};
+  m_frame_read = FrameReadback{};
 }
 
-bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels) {
-  EnsureInitialized();
-  if (outWidth) *outWidth = 0;
-  if (outHeight) *outHeight = 0;
-  if (outPixels) outPixels->clear();
+bool RenderCore::SubmitFrameReadback(GpuTexture* back, const GpuFootprint& fp, FrameReadback* r,
+                                     const std::uint32_t* rows, std::uint32_t row_count) {
   GpuDevice* gpu = GetD3D12Device();
-  if (!gpu || !m_device->SwapChain() || !outPixels) return false;
+  if (!gpu || fp.total == 0) return false;
+  if (!r->buffer || r->buffer->Size() < fp.total) {
+    r->buffer.reset();
+    if (GpuFailed(gpu->CreateBuffer(GpuBufferKind::kReadback, fp.total, &r->buffer))) {
+      r->buffer.reset();
+      return false;
+    }
+  }
+  if (!r->list && GpuFailed(gpu->CreateCommandList(&r->list))) {
+    r->list.reset();
+    return false;
+  }
+  if (!r->fence) {
+    if (GpuFailed(gpu->CreateFence(0, &r->fence))) {
+      r->fence.reset();
+      return false;
+    }
+    r->fenceCounter = 0;
+  }
+  if (GpuFailed(r->list->Reset())) return false;
+  r->list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
+  r->list->CopyTextureToBuffer(r->buffer.get(), fp.offset, fp.row_pitch, back, rows, row_count);
+  r->list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
+  if (GpuFailed(r->list->Close())) return false;
+  GpuCommandList* lists[] = {r->list.get()};
+  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return false;
+  ++r->fenceCounter;
+  return !GpuFailed(gpu->Signal(r->fence.get(), r->fenceCounter));
+}
+
+bool RenderCore::ReadShownFrame(const std::function<void(const ShownFramePixels&)>& use, std::uint32_t rows) {
+  EnsureInitialized();
+  if (!GetD3D12Device() || !m_device->SwapChain()) return false;
   // The frame on screen: one drawn but not yet presented is in the current
   // buffer; after a present the current buffer holds an older frame.
   GpuTexture* back = m_frame_drawn ? m_device->BackBuffer(m_device->SwapChain()->GetCurrentBackBufferIndex())
                                    : LastPresentedBuffer();
   if (!back || back->Width() == 0 || back->Height() == 0) return false;
-  const GpuFootprint fp = GetCopyableFootprint(back->Width(), back->Height(), back->Format());
-  GpuBufferPtr buffer;
-  std::unique_ptr<GpuCommandList> list;
-  std::unique_ptr<GpuFence> fence;
-  if (fp.total == 0 || GpuFailed(gpu->CreateBuffer(GpuBufferKind::kReadback, fp.total, &buffer)) ||
-      GpuFailed(gpu->CreateCommandList(&list)) || GpuFailed(list->Reset()) || GpuFailed(gpu->CreateFence(0, &fence))) {
-    return false;
+  // A picture scaled down by nearest neighbour needs only its rows: the copy
+  // (and the memory it lands in) is that much smaller.
+  const std::uint32_t height = rows > 0 && rows < back->Height() ? rows : back->Height();
+  std::vector<std::uint32_t> picked;
+  if (height < back->Height()) {
+    picked.resize(height);
+    for (std::uint32_t i = 0; i < height; ++i) {
+      picked[i] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * back->Height() / height);
+    }
   }
-  list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
-  list->CopyTextureToBuffer(buffer.get(), fp.offset, fp.row_pitch, back);
-  list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
-  if (GpuFailed(list->Close())) return false;
-  GpuCommandList* lists[] = {list.get()};
-  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1)) || GpuFailed(gpu->Signal(fence.get(), 1))) return false;
-  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, kCaptureWaitMs)) {
+  const GpuFootprint fp = GetCopyableFootprint(back->Width(), height, back->Format());
+  FrameReadback& r = m_frame_read;
+  if (!SubmitFrameReadback(back, fp, &r, picked.empty() ? nullptr : picked.data(), height)) return false;
+  if (r.fence->GetCompletedValue() < r.fenceCounter && !r.fence->Wait(r.fenceCounter, kCaptureWaitMs)) {
     // Timed out: the buffer may still be written, so it is not read; the
-    // objects stay alive until the GPU is done with them.
+    // device is waited for, so the next read finds the buffer free.
     m_device->WaitForGpu();
     return false;
   }
-  const bool rgba = back->Format() == GpuFormat::kR8G8B8A8Unorm;
-  const std::uint32_t w = back->Width(), h = back->Height();
-  outPixels->resize(static_cast<std::size_t>(w) * h * 4);
-  const std::uint8_t* src = buffer->Data() + fp.offset;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(fp.row_pitch) * y;
-    std::uint8_t* d = outPixels->data() + static_cast<std::size_t>(w) * 4 * y;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      d[x * 4 + 0] = rgba ? s[x * 4 + 2] : s[x * 4 + 0];
-      d[x * 4 + 1] = s[x * 4 + 1];
-      d[x * 4 + 2] = rgba ? s[x * 4 + 0] : s[x * 4 + 2];
-      d[x * 4 + 3] = 255;
-    }
-  }
-  if (outWidth) *outWidth = static_cast<int>(w);
-  if (outHeight) *outHeight = static_cast<int>(h);
+  ShownFramePixels frame;
+  frame.pixels = r.buffer->Data() + fp.offset;
+  frame.width = back->Width();
+  frame.height = height;
+  frame.rowPitch = fp.row_pitch;
+  frame.rgba = back->Format() == GpuFormat::kR8G8B8A8Unorm;
+  use(frame);
   return true;
+}
+
+bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels) {
+  if (outWidth) *outWidth = 0;
+  if (outHeight) *outHeight = 0;
+  if (!outPixels) return false;
+  outPixels->clear();
+  return ReadShownFrame([&](const ShownFramePixels& frame) {
+    const bool rgba = frame.rgba;
+    const std::uint32_t w = frame.width, h = frame.height;
+    outPixels->resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* s = frame.pixels + static_cast<std::size_t>(frame.rowPitch) * y;
+      std::uint8_t* d = outPixels->data() + static_cast<std::size_t>(w) * 4 * y;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        d[x * 4 + 0] = rgba ? s[x * 4 + 2] : s[x * 4 + 0];
+        d[x * 4 + 1] = s[x * 4 + 1];
+        d[x * 4 + 2] = rgba ? s[x * 4 + 0] : s[x * 4 + 2];
+        d[x * 4 + 3] = 255;
+      }
+    }
+    if (outWidth) *outWidth = static_cast<int>(w);
+    if (outHeight) *outHeight = static_cast<int>(h);
+  });
 }
 
 int RenderCore::SnapshotFrameToTexture() {
@@ -174,39 +220,11 @@ int RenderCore::SnapshotFrameToTexture() {
 bool RenderCore::RequestFrameCapture() {
   EnsureInitialized();
   AsyncCapture& c = m_capture;
-  GpuDevice* gpu = GetD3D12Device();
-  if (c.pending || !gpu) return false;
+  if (c.pending || !GetD3D12Device()) return false;
   GpuTexture* back = LastPresentedBuffer();
   if (!back) return false;
   const GpuFootprint fp = GetCopyableFootprint(back->Width(), back->Height(), back->Format());
-  if (fp.total == 0) return false;
-  if (!c.buffer || c.buffer->Size() < fp.total) {
-    c.buffer.reset();
-    if (GpuFailed(gpu->CreateBuffer(GpuBufferKind::kReadback, fp.total, &c.buffer))) {
-      c.buffer.reset();
-      return false;
-    }
-  }
-  if (!c.list && GpuFailed(gpu->CreateCommandList(&c.list))) {
-    c.list.reset();
-    return false;
-  }
-  if (!c.fence) {
-    if (GpuFailed(gpu->CreateFence(0, &c.fence))) {
-      c.fence.reset();
-      return false;
-    }
-    c.fenceCounter = 0;
-  }
-  if (GpuFailed(c.list->Reset())) return false;
-  c.list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
-  c.list->CopyTextureToBuffer(c.buffer.get(), fp.offset, fp.row_pitch, back);
-  c.list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
-  if (GpuFailed(c.list->Close())) return false;
-  GpuCommandList* lists[] = {c.list.get()};
-  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return false;
-  ++c.fenceCounter;
-  gpu->Signal(c.fence.get(), c.fenceCounter);
+  if (!SubmitFrameReadback(back, fp, &c)) return false;
   c.width = back->Width();
   c.height = back->Height();
   c.rowPitch = fp.row_pitch;

@@ -1,6 +1,7 @@
 #include "runtime/save/visual_state_services.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
@@ -28,7 +29,9 @@ void SaveQuickResume(const std::string& script, const std::string& label,
 }
 
 bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
-                const std::unordered_map<std::string, int>& variables, std::size_t index) {
+                const std::unordered_map<std::string, int>& variables, std::size_t index, SlotSaveBuffers* buffers,
+                std::function<void()> meanwhile) {
+  SaveWriteMeanwhile while_writing(std::move(meanwhile));
   int base = -1, max = 0;
   if (!FindSlotSeries(series, &base, &max) || base < 0 || max <= 0 || script.empty()) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
@@ -38,7 +41,10 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
   }
   // The whole new save (state, thumbnail and texts) is one record written
   // once; the shift happens only after it is on disk.
-  SaveBlob blob;
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  const SlotSaveEnd end{use};
+  SaveBlob& blob = use.record;
   int moved = 0;
   bool ok = SaveSlot::PrepareState(base, script, label, ResumeVariables(variables.begin(), variables.end()),
                                    static_cast<std::uint32_t>(index), false, &blob);
@@ -47,9 +53,11 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
     if (TakeSlotThumbnail(kSaveMenuThumbWidth, kSaveMenuThumbHeight, &width, &height, &blob.thumbPixels)) {
       blob.thumbWidth = static_cast<std::uint32_t>(width);
       blob.thumbHeight = static_cast<std::uint32_t>(height);
+    } else {
+      blob.thumbPixels.clear();
     }
     SetSaveBlobMeta(&blob, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
-    ok = PushIntoSlotSeries(base, max, blob, &moved);
+    ok = PushIntoSlotSeries(base, max, blob, &moved, &use, &while_writing);
     if (hooks.saveEnd) hooks.saveEnd(ok);
   }
   const int after1 = max > 1 && SaveSlotExists(base + 1) ? 1 : 0;
@@ -57,8 +65,10 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
   std::snprintf(line, sizeof(line), "[SaveSeries] shift %s base=%d max=%d moved=%d maxSlots=%d after[1]=%d\n",
                 series.c_str(), base, max, moved, GetSaveSlotCount(), after1);
   DiagLog::Write(line);
+  // A push that answered ok has just put this game's record in slot base:
+  // the file is not read back to tell so.
   std::snprintf(line, sizeof(line), "[SaveSeries] push %s -> slot %d (%s) exists[0]=%d exists[1]=%d\n",
-                series.c_str(), base, ok ? "ok" : "failed", SaveSlotExists(base) ? 1 : 0,
+                series.c_str(), base, ok ? "ok" : "failed", ok || SaveSlotExists(base) ? 1 : 0,
                 max >= 2 && SaveSlotExists(base + 1) ? 1 : 0);
   DiagLog::Write(line);
   return ok;

@@ -4,6 +4,7 @@
 #include "runtime/effects/text_emotes.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
@@ -30,7 +31,11 @@ const ScenarioUiOps kServiceOps = {
       SaveQuickResume(script, label, PlainVars(vars), index);
     },
     [](const std::string& series, const std::string& script, const std::string& label, const ScenarioVarMap& vars,
-       std::size_t index) { SaveSeries(series, script, label, PlainVars(vars), index); },
+       std::size_t index) {
+      // The published script engine's saves share its buffers.
+      SystemScriptEngine* engine = SystemScriptEngine::Instance();
+      SaveSeries(series, script, label, PlainVars(vars), index, engine != nullptr ? engine->SlotSaves() : nullptr);
+    },
     &ScenarioClickWait,
     &emote::RunEmoteTextTag,
 };

@@ -433,7 +433,8 @@ TScriptValue SeriesMax(const QueryCall& c) { return Number(GetSaveSeriesMax(c.Te
 TScriptValue SaveThumbnail(const QueryCall& c) {
   const int slot = c.Int(0);
   if (slot < 0 || slot >= GetSaveSlotCount()) return Number(0);
-  return Truth(SaveSlotThumbnail(slot, c.Int(1, 320), c.Int(2, 180)));
+  SystemScriptEngine* engine = Engine();
+  return Truth(SaveSlotThumbnail(slot, c.Int(1, 320), c.Int(2, 180), engine != nullptr ? engine->SlotSaves() : nullptr));
 }
 TScriptValue BackupQuery(const QueryCall& c) {
   const std::string& m = c.method;

@@ -494,7 +494,8 @@ void SystemScriptEngine::BookmarkAction() {
   }
   if (GetTitleState().showing) return;
   const ScenarioScriptEngine& s = *scenarioEngine;
-  if (!SaveSeries("bookmark", s.scriptPath, s.currentLabel, PlainScenarioVars(s.variables), s.currentIndex)) {
+  if (!SaveSeries("bookmark", s.scriptPath, s.currentLabel, PlainScenarioVars(s.variables), s.currentIndex,
+                  SlotSaves())) {
     ShowNotify(Localize("bookmark.failed", "しおりを挟めませんでした"));
     return;
   }
@@ -512,8 +513,10 @@ void SystemScriptEngine::QuickSaveAction() {
   const ScenarioScriptEngine& s = *scenarioEngine;
   const auto vars = PlainScenarioVars(s.variables);
   SaveQuickSave(s.scriptPath, s.currentLabel, vars, s.currentIndex);
-  SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex);
-  Backlog::SaveToFile();
+  // The two files are apart: the backlog goes into the system save while the
+  // worker flushes the slot's file.
+  SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex, SlotSaves(),
+             [] { Backlog::SaveToFile(); });
   DiagLog::Writef("[計測] quick save: 全体 %.2fms\n", static_cast<double>(RealNowUs() - started) / 1000.0);
   for (const char* button : {"qload", "load"}) SetMessageButtonEnabled(button, true);
 }

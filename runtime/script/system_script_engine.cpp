@@ -33,6 +33,7 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/save/location/save_identity.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/simple_script_parse.h"
@@ -150,7 +151,7 @@ class ScopeExit final {
 
 // ---- engine object ----
 
-SystemScriptEngine::SystemScriptEngine() {
+SystemScriptEngine::SystemScriptEngine() : m_slot_saves(std::make_unique<SlotSaveBuffers>()) {
   globalScope = std::make_shared<ScriptRuntime::VariableScope>();
   currentScope = globalScope;
   g_engine = this;

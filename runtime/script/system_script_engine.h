@@ -24,6 +24,7 @@
 namespace torvex {
 
 class ScenarioScriptEngine;
+class SlotSaveBuffers;
 class SubsystemModules;
 class ScriptInterpreter;
 
@@ -148,6 +149,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void OnSystemMenuAction(const std::string& action_id);
   void OnMenuBarAction(const std::string& action_id);
   void OnMessageWindowAction(const std::string& action_id);
+  /// The buffers the saves this engine makes (its quick saves, bookmarks,
+  /// series pushes and its scripts' slot writes) fill and write, kept from
+  /// one save to the next.
+  SlotSaveBuffers* SlotSaves() { return m_slot_saves.get(); }
 
   /// Persistent flags: system and flowchart flags hold 0..9 (set and add
   /// clamp, add sums in 64 bits), clear flags true/false; an absent flag
@@ -222,6 +227,7 @@ class SystemScriptEngine final : public ScriptVariableStore {
   int m_execute_string_depth = 0;
   int m_save_menu_runs = 0;  // runs of system/SaveMenu under way
   MenuActionHold m_menu_hold;
+  std::unique_ptr<SlotSaveBuffers> m_slot_saves;
   /// The quit as a run's statements and loop turns see it: not yet while a
   /// run goes on from a pick to its slot's save (MenuActionHold).
   bool RunSeesQuit();

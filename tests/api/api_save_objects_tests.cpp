@@ -520,7 +520,11 @@ TEST_F(SaveObjects, SlotWritesRunWhileFramesGoOnAndEachCallAnswersItsOwnWrite) {
   MidStory(5);
   ASSERT_TRUE(Call("SaveSlot", "saveState", {Arg("1")}));
   SaveServiceHooks hooks = GetSaveServiceHooks();
-  hooks.captureFrame = Frame(10);
+  hooks.readFrame = [](std::uint32_t, const std::function<void(const ShownFramePixels&)>& use) {
+    const std::uint8_t pixels[] = {10, 2, 3, 255, 4, 5, 6, 255};
+    use(ShownFramePixels{pixels, 2, 1, 8, false});
+    return true;
+  };
   SetSaveServiceHooks(hooks);
   KeepAliveProbes probes;
   probes.window_state = [](bool* exists, bool* visible, bool* minimised) {

@@ -242,7 +242,7 @@ TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheE
 }
 
 // The display lost during the first quick save of a game, while the new
-// save's file is flushed under its staging name (the fsync held by the
+// save's file is flushed under its temporary name (the fsync held by the
 // preloaded library until the program has seen the display go): the save is
 // put in place before the end, as a quit leaves it, so quicksave01.dat holds
 // it and no staging or temporary file is left. The sample with real X
@@ -266,7 +266,7 @@ void EndDuringTheFirstQuickSave(bool window_manager) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   run.extra_env.insert(run.extra_env.end(),
                        {std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD,
-                        "TORVEX_E2E_HOLD_FOLDER=" + hold.string(), "TORVEX_E2E_HOLD_NAME=quicksave01.dat.writing.tmp-",
+                        "TORVEX_E2E_HOLD_FOLDER=" + hold.string(), "TORVEX_E2E_HOLD_NAME=quicksave01.dat.tmp-",
                         "TORVEX_E2E_HOLD_AT=1",
                         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
   bool ended = false, released = false;

@@ -633,6 +633,79 @@ TEST_F(RenderCoreTest, DownscaleAtTheSameSizeKeepsEveryPixel) {
   }
 }
 
+// A synchronous read hands out the read-back pixels in the buffer it keeps
+// for the next read (the same bytes the BGRA capture converts), and leaves a
+// pending asynchronous capture's own copy of an earlier frame alone.
+TEST_F(RenderCoreTest, ShownFrameReadKeepsItsBufferApartFromThePendingCapture) {
+  const int red = Solid(0, 0, 255, 255, 16, 9), blue = Solid(255, 0, 0, 255, 16, 9);
+  core->SetSystemUiVisible(true);
+  SystemUiSprite s = Sprite(red, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  core->DrawFrame();
+  core->Present();
+  ASSERT_TRUE(core->RequestFrameCapture());
+  s = Sprite(blue, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  core->DrawFrame();
+
+  std::vector<const std::uint8_t*> buffers;
+  std::vector<std::uint8_t> converted;
+  for (int read = 0; read < 2; ++read) {
+    ASSERT_TRUE(core->ReadShownFrame([&](const ShownFramePixels& frame) {
+      buffers.push_back(frame.pixels);
+      ASSERT_EQ(frame.width, 160u);
+      ASSERT_EQ(frame.height, 90u);
+      ASSERT_GE(frame.rowPitch, 160u * 4u);
+      const std::uint8_t* p = frame.pixels + frame.rowPitch * 45 + 80 * 4;
+      converted = {frame.rgba ? p[2] : p[0], p[1], frame.rgba ? p[0] : p[2]};
+    }));
+  }
+  EXPECT_EQ(buffers[0], buffers[1]) << "the second read had a buffer of its own";
+  std::vector<std::uint8_t> frame;
+  int w = 0, h = 0;
+  ASSERT_TRUE(core->CaptureFrameBgra32(&w, &h, &frame));
+  EXPECT_TRUE(Near(At(frame, w, 80, 45), Px{255, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(frame.begin() + (45 * 160 + 80) * 4, frame.begin() + (45 * 160 + 80) * 4 + 3),
+            converted);
+  std::vector<std::uint8_t> thumb;
+  ASSERT_EQ(core->ReadCapturedFrameScaled(40, 20, &thumb, true), 1);
+  EXPECT_TRUE(Near(At(thumb, 40, 10, 10), Px{0, 0, 255})) << "the pending capture lost its frame";
+}
+
+// A read of the rows a nearest-neighbour scale takes hands out exactly the
+// frame's rows i * height / rows, byte for byte as the whole read has them.
+TEST_F(RenderCoreTest, ShownFrameReadOfTheScalesRowsHasTheFramesOwnRows) {
+  // A frame whose every row differs: 90 bands of one row each.
+  core->SetSystemUiVisible(true);
+  std::vector<SystemUiSprite> bands;
+  for (int y = 0; y < 90; ++y) {
+    bands.push_back(Sprite(Solid(static_cast<std::uint8_t>(y * 2), static_cast<std::uint8_t>(255 - y), 40, 255, 1, 1),
+                           0, y, 160, 1));
+  }
+  core->SetSystemUiSprites(bands.data(), static_cast<int>(bands.size()));
+  core->DrawFrame();
+  std::vector<std::uint8_t> whole;
+  std::size_t whole_pitch = 0;
+  ASSERT_TRUE(core->ReadShownFrame([&](const ShownFramePixels& frame) {
+    whole.assign(frame.pixels, frame.pixels + static_cast<std::size_t>(frame.rowPitch) * frame.height);
+    whole_pitch = frame.rowPitch;
+  }));
+  ASSERT_NE(std::memcmp(whole.data(), whole.data() + whole_pitch * 45, 160 * 4), 0) << "rows 0 and 45 alike";
+  for (const std::uint32_t rows : {1u, 17u, 89u}) {
+    ASSERT_TRUE(core->ReadShownFrame(
+        [&](const ShownFramePixels& frame) {
+          ASSERT_EQ(frame.height, rows);
+          for (std::uint32_t i = 0; i < rows; ++i) {
+            const std::uint8_t* want = whole.data() + whole_pitch * (i * 90 / rows);
+            EXPECT_EQ(std::memcmp(frame.pixels + static_cast<std::size_t>(frame.rowPitch) * i, want, 160 * 4), 0)
+                << "row " << i << " of " << rows;
+          }
+        },
+        rows));
+  }
+  ASSERT_TRUE(core->ReadShownFrame([&](const ShownFramePixels& frame) { EXPECT_EQ(frame.height, 90u); }, 90));
+}
+
 TEST_F(RenderCoreTest, AsyncCaptureAndSnapshot) {
   const int red = Solid(0, 0, 255, 255, 16, 9);
   core->SetSystemUiVisible(true);

@@ -102,6 +102,43 @@ TEST_F(SaveSlotFile, RecordsRoundTripAndAnEmptyOneIs56Bytes) {
   EXPECT_EQ(back.thumbPixels, full.thumbPixels);
 }
 
+// The bytes of a record are fixed by the format: header, FNV-1a of the plain
+// payload, the payload scrambled (76 bytes: two whole 32-byte rounds and a
+// tail). Written into a reused buffer or a new one, and decoded in place or
+// from a copy, they are the same.
+TEST_F(SaveSlotFile, ARecordEncodesToTheFormatsBytesIntoAnyBuffer) {
+  SaveBlob blob;
+  blob.scenarioPath = "s.txt";
+  blob.label = "*l";
+  blob.lineIndex = 3;
+  blob.variables = {{"a", 5}};
+  blob.visualBlob = {1, 2};
+  blob.meta = {{"k", "v"}};
+  blob.thumbWidth = 2;
+  blob.thumbHeight = 1;
+  blob.thumbPixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<std::uint8_t> expected = {
+      0x54, 0x53, 0x41, 0x56, 0x01, 0x00, 0x00, 0x00, 0x4C, 0x00, 0x00, 0x00, 0x7A, 0x83, 0xEE, 0xF9, 0x5E, 0xC2, 0x17,
+      0x8E, 0x4E, 0x8A, 0x1D, 0x88, 0x56, 0x99, 0x4E, 0xD7, 0x71, 0x22, 0xD9, 0x2F, 0xE3, 0x5A, 0x96, 0x0E, 0xC8, 0x41,
+      0x7C, 0xB2, 0x1A, 0x85, 0xEE, 0x56, 0x65, 0xD9, 0x04, 0xAB, 0x59, 0xC2, 0x17, 0x8E, 0x3C, 0xA6, 0x69, 0xF0, 0x22,
+      0x9B, 0x4F, 0xD7, 0x71, 0x08, 0xB4, 0x2C, 0xE3, 0x5A, 0xFD, 0x0E, 0xC8, 0x41, 0x7C, 0xC5, 0x18, 0x85, 0xEE, 0x37,
+      0x61, 0xD9, 0x04, 0xAB, 0x53, 0xC2, 0x17, 0x8E, 0x3C, 0xA6, 0x6A, 0xF4, 0x27, 0x9D, 0x49, 0xDF};
+  EXPECT_EQ(EncodeSaveSlotFile(blob), expected);
+  std::vector<std::uint8_t> reused(4096, 0xEE);
+  EncodeSaveSlotFile(blob, &reused);
+  EXPECT_EQ(reused, expected);
+
+  SaveBlob back;
+  back.meta = {{"old", "text"}};
+  ClearSaveBlob(&back);
+  ASSERT_TRUE(DecodeSaveSlotFileInPlace(&reused, &back));
+  EXPECT_EQ(back.scenarioPath, blob.scenarioPath);
+  EXPECT_EQ(back.variables, blob.variables);
+  EXPECT_EQ(back.visualBlob, blob.visualBlob);
+  EXPECT_EQ(back.meta, blob.meta);
+  EXPECT_EQ(back.thumbPixels, blob.thumbPixels);
+}
+
 TEST_F(SaveSlotFile, ReaderChecks) {
   const std::vector<std::uint8_t> good = EncodeSaveSlotFile(SaveBlob{});
   SaveBlob out;

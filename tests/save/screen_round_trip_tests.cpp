@@ -564,8 +564,8 @@ TEST_F(SampleSceneRoundTrip, RestoredSceneComposesTheSameFrame) {
 TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   BeginSaves();
   SaveServiceHooks with_capture = GetSaveServiceHooks();
-  with_capture.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
-    return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
+  with_capture.readFrame = [](std::uint32_t rows, const std::function<void(const ShownFramePixels&)>& use) {
+    return GetRenderCore().ReadShownFrame(use, rows);
   };
   SetSaveServiceHooks(with_capture);
   ScenarioRunState& run = GetScenarioRunState();

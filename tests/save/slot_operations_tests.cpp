@@ -1,8 +1,12 @@
 // Slot operations (state, texts, summary, copy, move, swap, delete, newest
 // slot) with injected file faults, save series, thumbnails and the read-flag
 // export.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -30,16 +34,40 @@ bool FailRenameInto(FileStep step, std::string_view path) {
   return !(step == FileStep::kRename && path.find(g_fail_path) != std::string_view::npos);
 }
 
+// A slot file's flush held until the caller's work has run, for at most 5 s:
+// whether it was let go by that work.
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_changed;
+bool g_work_ran = false;
+bool g_flush_saw_work = false;
+bool HoldSlotFlushForTheWork(FileStep step, std::string_view path) {
+  if (step == FileStep::kFlush && path.find("quicksave01.dat") != std::string_view::npos) {
+    std::unique_lock<std::mutex> lock(g_hold_mutex);
+    g_flush_saw_work = g_hold_changed.wait_for(lock, std::chrono::seconds(5), [] { return g_work_ran; });
+  }
+  return true;
+}
+
+// The names files were renamed to (the flushing worker renames too).
+std::mutex g_renames_mutex;
+std::vector<std::string> g_renames;
+bool RecordRename(FileStep step, std::string_view path) {
+  if (step == FileStep::kRename) {
+    const std::lock_guard<std::mutex> lock(g_renames_mutex);
+    g_renames.emplace_back(path.substr(path.find_last_of('/') + 1));
+  }
+  return true;
+}
+
 class SlotOps : public test::SaveTest {
  protected:
   void SetUp() override {
     SaveTest::SetUp();
     SaveServiceHooks hooks;
-    hooks.captureFrame = [](int* w, int* h, std::vector<std::uint8_t>* px) {
-      *w = 4;
-      *h = 2;
-      px->clear();
-      for (int i = 0; i < 8; ++i) px->insert(px->end(), {std::uint8_t(i), 0, 0, 255});
+    hooks.readFrame = [](std::uint32_t, const std::function<void(const ShownFramePixels&)>& use) {
+      std::vector<std::uint8_t> px;
+      for (int i = 0; i < 8; ++i) px.insert(px.end(), {std::uint8_t(i), 0, 0, 255});
+      use(ShownFramePixels{px.data(), 4, 2, 16, false});
       return true;
     };
     SetSaveServiceHooks(std::move(hooks));
@@ -179,6 +207,43 @@ TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
   EXPECT_EQ(GetSaveSlotValue(10, "bodyText"), "赤い <3 ");
 }
 
+// A quick save into a series of one replaces its slot in one atomic write:
+// a single rename, onto the slot's own name, with no staging name between.
+TEST_F(SlotOps, ASeriesOfOneReplacesItsSlotInOneWrite) {
+  SetSaveSeries("quicksave", 10, 1);
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/1.txt", "*l", {}, 0));
+  g_renames.clear();
+  SetFileFaultHook(&RecordRename);
+  const bool pushed = SaveSeries("quicksave", "scenario/2.txt", "*l", {}, 0);
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(g_renames, std::vector<std::string>{"quicksave01.dat"});
+  EXPECT_EQ(ScriptOf(10), "scenario/2.txt");
+}
+
+// The caller's work given to a series push runs once, while the new save's
+// flush is still held on the worker; with no series to push into it still
+// runs once.
+TEST_F(SlotOps, ASeriesPushRunsTheCallersWorkWhileItsFileIsFlushed) {
+  SetSaveSeries("quicksave", 10, 1);
+  g_work_ran = g_flush_saw_work = false;
+  int runs = 0;
+  SetFileFaultHook(&HoldSlotFlushForTheWork);
+  const bool pushed = SaveSeries("quicksave", "scenario/1.txt", "*l", {}, 0, nullptr, [&runs] {
+    ++runs;
+    const std::lock_guard<std::mutex> lock(g_hold_mutex);
+    g_work_ran = true;
+    g_hold_changed.notify_all();
+  });
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(pushed);
+  EXPECT_TRUE(g_flush_saw_work) << "the work ran only after the write";
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ScriptOf(10), "scenario/1.txt");
+  EXPECT_FALSE(SaveSeries("nosuch", "scenario/1.txt", "*l", {}, 0, nullptr, [&runs] { ++runs; }));
+  EXPECT_EQ(runs, 2);
+}
+
 // An ordinary slot save (SaveSlot.save from the save screen) records the
 // line on screen, which the slot question shows as the message; a save over
 // it records the new line, and the script's own texts stay.
@@ -298,6 +363,90 @@ TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {
   SetSaveServiceHooks({});
   EXPECT_FALSE(SaveSlotThumbnail(2, 0, 0)) << "no frame to capture";
   EXPECT_FALSE(FileExists(GetSaveSlotPath(2)));
+}
+
+// The slot save's three writes and a series push made with kept buffers
+// write the same files as with buffers of their own (the variables in the
+// same order too, after a save with many more), into the memory of the save
+// before; between saves the record is empty and no buffer holds more than
+// kKeptBytes, whatever size a save took.
+TEST_F(SlotOps, SavesWithKeptBuffersWriteTheSameFilesInTheMemoryTheyKeep) {
+  StartFrameClock(16);  // one "__savedAt__" for every save
+  struct ClockBack {
+    ~ClockBack() { StartFrameClock(0); }
+  } clock_back;
+  const auto variables = [](int count) {
+    ResumeVariables vars;
+    for (int i = 0; i < count; ++i) vars["v" + std::to_string(i)] = i;
+    return vars;
+  };
+  const auto three_writes = [](int slot, int thumb_side, const ResumeVariables& vars, SlotSaveBuffers* buffers) {
+    return SaveSlot::SaveState(slot, "scenario/a.txt", "*l", vars, 2, buffers) &&
+           SaveSlotThumbnail(slot, thumb_side, thumb_side, buffers) && SetSaveSlotValue(slot, "memo", "メモ", buffers);
+  };
+  SlotSaveBuffers kept;
+  ASSERT_TRUE(three_writes(4, 8, variables(500), &kept));
+  ASSERT_TRUE(three_writes(1, 8, variables(40), nullptr));
+  ASSERT_TRUE(three_writes(2, 8, variables(40), &kept));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(2)), ReadBytes(GetSaveSlotPath(1)));
+  ASSERT_NE(kept.SharedFile(), nullptr);
+  const std::uint8_t* file = kept.SharedFile()->data();
+  ASSERT_TRUE(three_writes(2, 8, variables(40), &kept));
+  EXPECT_EQ(kept.SharedFile()->data(), file) << "the second slot save wrote into new memory";
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(2)), ReadBytes(GetSaveSlotPath(1)));
+
+  SetSaveSeries("quicksave", 10, 1);
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/a.txt", "*l", {}, 0));
+  const std::vector<std::uint8_t> own = ReadBytes(GetSaveSlotPath(10));
+  ASSERT_GT(own.size(), 304u * 172u * 4u) << "a 304 x 172 picture and the texts";
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/a.txt", "*l", {}, 0, &kept));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(10)), own);
+  file = kept.SharedFile()->data();
+  const std::uint8_t* picture = kept.record.thumbPixels.data();
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/a.txt", "*l", {}, 0, &kept));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(10)), own);
+  EXPECT_EQ(kept.SharedFile()->data(), file) << "the second quick save wrote into new memory";
+  EXPECT_EQ(kept.record.thumbPixels.data(), picture) << "the second quick save's picture took new memory";
+  EXPECT_TRUE(kept.record.scenarioPath.empty() && kept.record.meta.empty() && kept.record.thumbPixels.empty());
+
+  ASSERT_TRUE(three_writes(3, 1024, {}, &kept)) << "a 4 MiB picture";
+  EXPECT_TRUE(kept.SharedFile() == nullptr || kept.SharedFile()->capacity() <= SlotSaveBuffers::kKeptBytes);
+  EXPECT_LE(kept.thumbnail.capacity(), SlotSaveBuffers::kKeptBytes);
+  EXPECT_LE(kept.record.thumbPixels.capacity(), SlotSaveBuffers::kKeptBytes);
+}
+
+// The thumbnail is scaled from the pixels as the renderer reads them back:
+// red first or blue first, rows padded to the device's pitch; the fourth
+// byte of the frame is never the thumbnail's alpha.
+TEST_F(SlotOps, ThumbnailScalesTheReadBackPixelsWhateverTheirOrderAndPitch) {
+  // A 4 x 2 frame: pixel (x, y) holds x + 10 y in its first colour byte,
+  // 100 + x in its second, 200 + y in its third and 7 in its fourth.
+  const auto frame_bytes = [](bool rgba, std::uint32_t pitch) {
+    std::vector<std::uint8_t> bytes(pitch * 2, 0xEE);
+    for (std::uint32_t y = 0; y < 2; ++y) {
+      for (std::uint32_t x = 0; x < 4; ++x) {
+        std::uint8_t* p = bytes.data() + y * pitch + x * 4;
+        const std::uint8_t blue = static_cast<std::uint8_t>(x + 10 * y), red = static_cast<std::uint8_t>(200 + y);
+        p[0] = rgba ? red : blue;
+        p[1] = static_cast<std::uint8_t>(100 + x);
+        p[2] = rgba ? blue : red;
+        p[3] = 7;
+      }
+    }
+    return bytes;
+  };
+  for (const bool rgba : {false, true}) {
+    for (const std::uint32_t pitch : {16u, 256u}) {
+      const std::vector<std::uint8_t> bytes = frame_bytes(rgba, pitch);
+      const ShownFramePixels frame{bytes.data(), 4, 2, pitch, rgba};
+      std::vector<std::uint8_t> out(3 * 2 * 4);
+      ScaleNearestToBgra(frame, 3, 2, out.data());
+      // Columns 0, 1 and 2 of 3 take source columns 0, 1 and 2 of 4.
+      const std::vector<std::uint8_t> expected = {0,  100, 200, 255, 1,  101, 200, 255, 2,  102, 200, 255,
+                                                  10, 100, 201, 255, 11, 101, 201, 255, 12, 102, 201, 255};
+      EXPECT_EQ(out, expected) << (rgba ? "red first" : "blue first") << ", pitch " << pitch;
+    }
+  }
 }
 
 // Only a thumbnail of 1..4096 x 1..4096 with all its pixel bytes counts.

@@ -175,7 +175,7 @@ bool SlotSave(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("SaveSlot.save requires 3 args (slot, key, value)");
   int slot = 0;
   if (!SlotArg(c, &slot)) return false;
-  const bool ok = SetSaveSlotValue(slot, c.AsWritten(1), c.AsWritten(2));
+  const bool ok = SetSaveSlotValue(slot, c.AsWritten(1), c.AsWritten(2), EngineOf(c).SlotSaves());
   OkFailed(c, "save", ok);
   return ok;
 }
@@ -226,7 +226,7 @@ bool SlotSaveState(ApiCall& c) {
     return false;
   }
   const bool ok = SaveSlot::SaveState(slot, scenario->scriptPath, scenario->currentLabel, VariablesOf(*scenario),
-                                      static_cast<std::uint32_t>(scenario->currentIndex),
+                                      static_cast<std::uint32_t>(scenario->currentIndex), EngineOf(c).SlotSaves(),
                                       EngineOf(c).HeldSlotSaveScreen());
   VarSnapGlobal();
   c.Ok(OneZero(ok));
@@ -302,7 +302,8 @@ bool SeriesMax(ApiCall& c) { return c.Ok(std::to_string(GetSaveSeriesMax(c.Text(
 bool SaveThumbnail(ApiCall& c) {
   int slot = 0;
   if (!SlotArg(c, &slot)) return false;
-  const bool ok = SaveSlotThumbnail(slot, c.Int(1, kDefaultThumbWidth), c.Int(2, kDefaultThumbHeight));
+  const bool ok =
+      SaveSlotThumbnail(slot, c.Int(1, kDefaultThumbWidth), c.Int(2, kDefaultThumbHeight), EngineOf(c).SlotSaves());
   Truth(c, ok);
   return ok;
 }

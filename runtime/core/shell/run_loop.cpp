@@ -718,11 +718,12 @@ void KeepAliveAtFramePace(bool skip_in_nested_pump) {
   KeepAlive(request);
 }
 
-void WaitWithFrames(const std::function<bool()>& pending) {
+void WaitWithFrames(const std::function<bool()>& pending, const std::function<void(std::uint32_t ms)>& nap) {
+  const auto rest = [&nap](std::uint32_t ms) { nap ? nap(ms) : SleepMs(ms); };
   // Under the frame clock each frame moves time: frames drawn while the
   // work runs would make the picture after it depend on how long it took.
   if (IsFrameClock()) {
-    while (pending()) SleepMs(1);
+    while (pending()) rest(1);
     return;
   }
   if (!pending()) return;
@@ -734,7 +735,7 @@ void WaitWithFrames(const std::function<bool()>& pending) {
       NestedPump pump;
       PumpPendingMessages();
     }
-    SleepMs(2);
+    rest(2);
   }
 }
 

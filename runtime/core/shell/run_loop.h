@@ -211,7 +211,10 @@ void KeepAliveAtFramePace(bool skip_in_nested_pump);
 /// while a quit is pending) and taking window messages meanwhile; under the
 /// frame clock nothing is drawn and it only asks until the answer is false.
 /// The wait of work the main thread hands to a worker and must see finished.
-void WaitWithFrames(const std::function<bool()>& pending);
+/// `nap`, when given, takes the place of the sleep between two asks: it
+/// waits up to the milliseconds it is handed and returns as soon as the
+/// work is done, so the wait ends with the work rather than with a sleep.
+void WaitWithFrames(const std::function<bool()>& pending, const std::function<void(std::uint32_t ms)>& nap = {});
 
 /// What the keep-alive asks about the world; EngineApp installs them.
 struct KeepAliveProbes {

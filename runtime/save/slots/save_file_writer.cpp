@@ -32,19 +32,33 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 // write the worker cannot take or will not run (its queue full, the store
 // shut down) is done on this thread, so the caller always has it done, a
 // quit meanwhile included.
-bool ReplaceFileWithFrames(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                           const std::string& named) {
+bool ReplaceFileWithFrames(const std::string& path, const std::shared_ptr<const std::vector<std::uint8_t>>& shared,
+                           const std::string& named, SaveWriteMeanwhile* meanwhile) {
+  const std::vector<std::uint8_t>& bytes = *shared;
   preload::ImagePreloadStore& worker = WinImagePreload::Store();
   // Frames are drawn by the main thread alone, and the worker cannot wait
   // for itself.
   if (IsOffPumpThread() || WinImagePreload::IsWorkerThread()) return ReplaceFile(path, bytes, true, named);
+  // Bytes only lent for the call (no owner to share) are copied for the
+  // worker, which may outlive the call.
+  std::shared_ptr<const std::vector<std::uint8_t>> held =
+      shared.use_count() > 0 ? shared : std::make_shared<const std::vector<std::uint8_t>>(bytes);
   auto done = std::make_shared<std::promise<bool>>();
   std::future<bool> answer = done->get_future();
-  if (!worker.Post([done, path, bytes, named] { done->set_value(ReplaceFile(path, bytes, true, named)); })) {
+  // The worker lets the bytes go before it answers: the caller may fill
+  // them again as soon as it has the answer.
+  const bool posted = worker.Post([done, path, held, named]() mutable {
+    const bool written = ReplaceFile(path, *held, true, named);
+    held.reset();
+    done->set_value(written);
+  });
+  if (!posted) {
     return ReplaceFile(path, bytes, true, named);
   }
+  if (meanwhile != nullptr) meanwhile->Run();
   auto running = [&answer] { return answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready; };
-  WaitWithFrames([&] { return running() && worker.HasWorker(); });
+  WaitWithFrames([&] { return running() && worker.HasWorker(); },
+                 [&answer](std::uint32_t ms) { answer.wait_for(std::chrono::milliseconds(ms)); });
   if (running()) return ReplaceFile(path, bytes, true, named);
   try {
     return answer.get();
@@ -58,6 +72,14 @@ bool ReplaceFileWithFrames(const std::string& path, const std::vector<std::uint8
 
 bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush,
                         std::string_view becomes) {
+  // Lent, not shared: an empty owner.
+  return WriteSaveFileBytes(path, std::shared_ptr<const std::vector<std::uint8_t>>(std::shared_ptr<void>(), &bytes),
+                            flush, becomes);
+}
+
+bool WriteSaveFileBytes(std::string_view path, std::shared_ptr<const std::vector<std::uint8_t>> shared, bool flush,
+                        std::string_view becomes, SaveWriteMeanwhile* meanwhile) {
+  const std::vector<std::uint8_t>& bytes = *shared;
   const std::string named(becomes.empty() ? path : becomes);
   if (bytes.size() > kMaxSaveFileBytes) {
     DebugOut("[Save] 大きすぎるので書きません（上限 16MB）: " + named + "\n");
@@ -68,7 +90,8 @@ bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& 
   // rename; unflushed, the rename alone keeps the old file or the new one
   // whole for the next start after a kill.
   const std::string target(path);
-  const bool written = flush ? ReplaceFileWithFrames(target, bytes, named) : ReplaceFile(target, bytes, false, named);
+  const bool written =
+      flush ? ReplaceFileWithFrames(target, shared, named, meanwhile) : ReplaceFile(target, bytes, false, named);
   if (!written) {
     DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + named);
     RecordSaveFileWrite(named, false);

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/render/shown_frame_pixels.h"
+
 namespace torvex {
 
 using ResumeVariables = std::unordered_map<std::string, std::int32_t>;
@@ -23,8 +25,11 @@ struct SaveServiceHooks {
   std::function<void()> saveBegin;
   std::function<void(bool ok)> saveEnd;
   std::function<int()> slotCount;
-  /// The last composed frame as BGRA rows; false when there is none.
-  std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)> captureFrame;
+  /// Hands the last composed frame to `use`, its pixels valid for that call
+  /// only; false when there is none. With `rows` below the frame's height
+  /// only the rows a nearest-neighbour scale to that height takes: row i of
+  /// the pixels is the frame's row i * height / rows.
+  std::function<bool(std::uint32_t rows, const std::function<void(const ShownFramePixels&)>& use)> readFrame;
   /// Draws the thumbnail override image at that size; false when none applies.
   /// Unset, the override image is loaded through loadImage and fitted.
   std::function<bool(int width, int height, std::vector<std::uint8_t>* bgra)> renderThumbnailOverride;

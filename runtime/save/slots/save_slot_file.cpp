@@ -42,19 +42,92 @@ void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+constexpr std::size_t kHeaderBytes = 16;
+
+void StoreU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The record's fields after the room for the header.
+void AppendSaveSlotPayload(const SaveBlob& blob, std::vector<std::uint8_t>& payload) {
+  AppendText32(payload, blob.scenarioPath);
+  AppendText32(payload, blob.label);
+  AppendU32LE(payload, blob.lineIndex);
+  AppendU32LE(payload, static_cast<std::uint32_t>(blob.variables.size()));
+  for (const auto& [name, value] : blob.variables) {
+    AppendText32(payload, name);
+    AppendU32LE(payload, static_cast<std::uint32_t>(value));
+  }
+  AppendBytes32(payload, blob.visualBlob);
+  AppendBytes32(payload, blob.backlogBlob);
+  AppendU32LE(payload, static_cast<std::uint32_t>(blob.meta.size()));
+  for (const auto& [key, value] : blob.meta) {
+    AppendText32(payload, key);
+    AppendText32(payload, value);
+  }
+  AppendU32LE(payload, blob.thumbWidth);
+  AppendU32LE(payload, blob.thumbHeight);
+  AppendBytes32(payload, blob.thumbPixels);
+}
+
+// Lets a vector's buffer go when it grew past `keep` bytes.
+template <typename Buffer>
+void KeepAtMost(Buffer* buffer, std::size_t keep) {
+  if (buffer->capacity() * sizeof(typename Buffer::value_type) > keep) Buffer().swap(*buffer);
+}
+
 }  // namespace
+
+void ClearSaveBlob(SaveBlob* blob) {
+  blob->scenarioPath.clear();
+  blob->label.clear();
+  blob->lineIndex = 0;
+  // A new map, not a cleared one: the order its names are written in
+  // follows its buckets, which stay as those of a record read afresh.
+  decltype(blob->variables)().swap(blob->variables);
+  blob->visualBlob.clear();
+  blob->backlogBlob.clear();
+  blob->meta.clear();
+  blob->thumbWidth = 0;
+  blob->thumbHeight = 0;
+  blob->thumbPixels.clear();
+}
+
+std::vector<std::uint8_t>* SlotSaveBuffers::File() {
+  if (!m_file || m_file.use_count() > 1) m_file = std::make_shared<std::vector<std::uint8_t>>();
+  return m_file.get();
+}
+
+void SlotSaveBuffers::EndSave() {
+  ClearSaveBlob(&record);
+  KeepAtMost(&record.visualBlob, kKeptBytes);
+  KeepAtMost(&record.backlogBlob, kKeptBytes);
+  KeepAtMost(&record.thumbPixels, kKeptBytes);
+  thumbnail.clear();
+  KeepAtMost(&thumbnail, kKeptBytes);
+  KeepAtMost(&record.meta, kKeptBytes);
+  if (m_file && m_file->capacity() > kKeptBytes) m_file.reset();
+}
+
+void SealSaveFile(const char magic[4], std::uint16_t version, std::vector<std::uint8_t>* file) {
+  std::uint8_t* header = file->data();
+  std::uint8_t* payload = header + kHeaderBytes;
+  const std::size_t length = file->size() - kHeaderBytes;
+  const std::uint32_t checksum = SaveFileChecksum(payload, length);
+  ScrambleSaveBytes(payload, length);
+  std::memcpy(header, magic, 4);
+  header[4] = static_cast<std::uint8_t>(version);
+  header[5] = static_cast<std::uint8_t>(version >> 8);
+  header[6] = header[7] = 0;
+  StoreU32(header + 8, static_cast<std::uint32_t>(length));
+  StoreU32(header + 12, checksum);
+}
 
 std::vector<std::uint8_t> WrapSaveFilePayload(const char magic[4], std::uint16_t version,
                                               std::vector<std::uint8_t> payload) {
-  const std::uint32_t checksum = SaveFileChecksum(payload.data(), payload.size());
-  ScrambleSaveBytes(payload.data(), payload.size());
-  std::vector<std::uint8_t> file(magic, magic + 4);
-  AppendU16LE(file, version);
-  AppendU16LE(file, 0);
-  AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
-  AppendU32LE(file, checksum);
-  file.insert(file.end(), payload.begin(), payload.end());
-  return file;
+  payload.insert(payload.begin(), kHeaderBytes, 0);
+  SealSaveFile(magic, version, &payload);
+  return payload;
 }
 
 std::string GetSaveSlotPath(int slot) {
@@ -92,39 +165,34 @@ bool IsSlotFileUnreadable(std::string_view path) {
 }
 
 std::vector<std::uint8_t> EncodeSaveSlotFile(const SaveBlob& blob) {
-  std::vector<std::uint8_t> payload;
-  payload.reserve(blob.thumbPixels.size() + 4096);
-  AppendText32(payload, blob.scenarioPath);
-  AppendText32(payload, blob.label);
-  AppendU32LE(payload, blob.lineIndex);
-  AppendU32LE(payload, static_cast<std::uint32_t>(blob.variables.size()));
-  for (const auto& [name, value] : blob.variables) {
-    AppendText32(payload, name);
-    AppendU32LE(payload, static_cast<std::uint32_t>(value));
-  }
-  AppendBytes32(payload, blob.visualBlob);
-  AppendBytes32(payload, blob.backlogBlob);
-  AppendU32LE(payload, static_cast<std::uint32_t>(blob.meta.size()));
-  for (const auto& [key, value] : blob.meta) {
-    AppendText32(payload, key);
-    AppendText32(payload, value);
-  }
-  AppendU32LE(payload, blob.thumbWidth);
-  AppendU32LE(payload, blob.thumbHeight);
-  AppendBytes32(payload, blob.thumbPixels);
-  return WrapSaveFilePayload("TSAV", 1, std::move(payload));
+  std::vector<std::uint8_t> file;
+  EncodeSaveSlotFile(blob, &file);
+  return file;
+}
+
+void EncodeSaveSlotFile(const SaveBlob& blob, std::vector<std::uint8_t>* file) {
+  file->assign(kHeaderBytes, 0);
+  file->reserve(kHeaderBytes + blob.thumbPixels.size() + blob.visualBlob.size() + blob.backlogBlob.size() + 4096);
+  AppendSaveSlotPayload(blob, *file);
+  SealSaveFile("TSAV", 1, file);
 }
 
 bool DecodeSaveSlotFile(const std::vector<std::uint8_t>& file, SaveBlob* blob) {
-  if (file.size() < 16 || std::memcmp(file.data(), "TSAV", 4) != 0) return false;
+  std::vector<std::uint8_t> copy = file;
+  return DecodeSaveSlotFileInPlace(&copy, blob);
+}
+
+bool DecodeSaveSlotFileInPlace(std::vector<std::uint8_t>* bytes, SaveBlob* blob) {
+  const std::vector<std::uint8_t>& file = *bytes;
+  if (file.size() < kHeaderBytes || std::memcmp(file.data(), "TSAV", 4) != 0) return false;
   if ((file[4] | (file[5] << 8)) != 1) return false;
   const std::uint32_t length = LoadU32(file.data() + 8);
-  if (file.size() - 16 < length) return false;
-  std::vector<std::uint8_t> payload(file.begin() + 16, file.begin() + 16 + length);
-  Scramble(payload.data(), payload.size());
-  if (Fnv1a(payload.data(), payload.size()) != LoadU32(file.data() + 12)) return false;
+  if (file.size() - kHeaderBytes < length) return false;
+  std::uint8_t* payload = bytes->data() + kHeaderBytes;
+  Scramble(payload, length);
+  if (Fnv1a(payload, length) != LoadU32(file.data() + 12)) return false;
 
-  ByteCursor in(payload);
+  ByteCursor in(payload, length);
   std::uint32_t count = 0;
   if (!in.Text32(&blob->scenarioPath) || !in.Text32(&blob->label) || !in.U32(&blob->lineIndex) || !in.U32(&count) ||
       count > kMaxVariables) {
@@ -149,20 +217,32 @@ bool DecodeSaveSlotFile(const std::vector<std::uint8_t>& file, SaveBlob* blob) {
   if (in.Left() < 8) return true;
   in.U32(&blob->thumbWidth);
   in.U32(&blob->thumbHeight);
-  std::vector<std::uint8_t> pixels;
-  if (in.Bytes32(&pixels) && !pixels.empty()) blob->thumbPixels = std::move(pixels);
+  // Into the record's own buffer, which a kept record has used before.
+  in.Bytes32(&blob->thumbPixels);
   return true;
 }
 
-bool LoadSaveSlotBlob(int slot, SaveBlob* blob) {
-  std::vector<std::uint8_t> file;
-  if (!ReadFileLimited(GetSaveSlotPath(slot), &file)) return false;
-  return DecodeSaveSlotFile(file, blob);
+bool LoadSaveSlotBlob(int slot, SaveBlob* blob, SlotSaveBuffers* buffers) {
+  std::vector<std::uint8_t> own;
+  std::vector<std::uint8_t>* file = buffers != nullptr ? buffers->File() : &own;
+  return ReadFileLimited(GetSaveSlotPath(slot), file) && DecodeSaveSlotFileInPlace(file, blob);
 }
 
-bool WriteSaveSlotBlob(int slot, const SaveBlob& blob) {
+bool WriteSaveSlotBlob(int slot, const SaveBlob& blob, SlotSaveBuffers* buffers) {
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  EncodeSaveSlotFile(blob, use.File());
   EnsureSaveFolderExists();
-  return WriteSaveFileBytes(GetSaveSlotPath(slot), EncodeSaveSlotFile(blob), true);
+  return WriteSaveFileBytes(GetSaveSlotPath(slot), use.SharedFile(), true);
+}
+
+bool ReadSlotForRewrite(int slot, SaveBlob* blob, SlotSaveBuffers* buffers) {
+  std::vector<std::uint8_t> own;
+  std::vector<std::uint8_t>* file = buffers != nullptr ? buffers->File() : &own;
+  const std::string path = GetSaveSlotPath(slot);
+  if (!ReadFileLimited(path, file)) return !FileExists(path);
+  DecodeSaveSlotFileInPlace(file, blob);
+  return true;
 }
 
 }  // namespace torvex

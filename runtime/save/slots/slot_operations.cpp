@@ -63,7 +63,7 @@ int GetSaveSlotCount() {
 
 bool SaveSlot::PrepareState(int slot, const std::string& script, const std::string& label,
                             const ResumeVariables& variables, std::uint32_t line_index, bool keep_existing,
-                            SaveBlob* blob, const std::vector<std::uint8_t>* screen) {
+                            SaveBlob* blob, SlotSaveBuffers* buffers, const std::vector<std::uint8_t>* screen) {
   if (!InRange(slot)) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.sceneReplayActive && hooks.sceneReplayActive()) {
@@ -71,13 +71,10 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
     return false;
   }
   if (!CheckSaveAllowed(true, "SaveSlot")) return false;
-  *blob = SaveBlob();
-  if (keep_existing) {
-    if (IsSlotFileUnreadable(GetSaveSlotPath(slot))) {
-      DebugOut("[SaveSlot] SaveState: 既存のセーブが読めないので書きません: slot " + std::to_string(slot) + "\n");
-      return false;
-    }
-    LoadSaveSlotBlob(slot, blob);
+  ClearSaveBlob(blob);
+  if (keep_existing && !ReadSlotForRewrite(slot, blob, buffers)) {
+    DebugOut("[SaveSlot] SaveState: 既存のセーブが読めないので書きません: slot " + std::to_string(slot) + "\n");
+    return false;
   }
   blob->scenarioPath = script;
   blob->label = label;
@@ -94,22 +91,27 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
 }
 
 bool SaveSlot::SaveState(int slot, const std::string& script, const std::string& label,
-                         const ResumeVariables& variables, std::uint32_t line_index,
+                         const ResumeVariables& variables, std::uint32_t line_index, SlotSaveBuffers* buffers,
                          const std::vector<std::uint8_t>* screen) {
-  SaveBlob blob;
-  if (!PrepareState(slot, script, label, variables, line_index, true, &blob, screen)) return false;
-  const bool ok = WriteSaveSlotBlob(slot, blob);
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  const SlotSaveEnd end{use};
+  if (!PrepareState(slot, script, label, variables, line_index, true, &use.record, &use, screen)) return false;
+  const bool ok = WriteSaveSlotBlob(slot, use.record, &use);
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.saveEnd) hooks.saveEnd(ok);
   return ok;
 }
 
-bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value) {
-  if (!InRange(slot) || key.empty() || IsSlotFileUnreadable(GetSaveSlotPath(slot))) return false;
-  SaveBlob blob;
-  LoadSaveSlotBlob(slot, &blob);
-  SetSaveBlobMeta(&blob, key, value);
-  return WriteSaveSlotBlob(slot, blob);
+bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value, SlotSaveBuffers* buffers) {
+  if (!InRange(slot) || key.empty()) return false;
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  const SlotSaveEnd end{use};
+  ClearSaveBlob(&use.record);
+  if (!ReadSlotForRewrite(slot, &use.record, &use)) return false;
+  SetSaveBlobMeta(&use.record, key, value);
+  return WriteSaveSlotBlob(slot, use.record, &use);
 }
 
 std::string GetSaveSlotValue(int slot, const std::string& key) {
@@ -279,7 +281,8 @@ bool SwapSlots(int a, int b) {
   return ok;
 }
 
-bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers,
+                        SaveWriteMeanwhile* meanwhile) {
   *moved = 0;
   if (count < 1 || !InRange(base) || !InRange(base + count - 1)) return false;
   // A display lost during the write ends the program once the new save is
@@ -292,7 +295,14 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
   const std::string first = GetSaveSlotPath(base);
   const std::string staged = first + kStagedSlotSuffix;
   if (FileExists(staged)) RemoveFile(staged);
-  if (!WriteSaveFileBytes(staged, EncodeSaveSlotFile(blob), true, first)) return false;
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  EncodeSaveSlotFile(blob, use.File());
+  // A series of one has no save to move: the atomic replace of its slot
+  // keeps the old save or the new one whole by itself, without a staging
+  // name and a second rename (and folder sync) after it.
+  if (count == 1) return WriteSaveFileBytes(first, use.SharedFile(), true, {}, meanwhile);
+  if (!WriteSaveFileBytes(staged, use.SharedFile(), true, first, meanwhile)) return false;
   bool drop_oldest = false;
   for (int n = count - 1; n >= 1; --n) {
     const std::string from = GetSaveSlotPath(base + n - 1);
@@ -308,8 +318,7 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
       DebugOut("[SaveSlot] SaveSeries: 動かせませんでした（元の場所に残します）: " + from + "\n");
     }
   }
-  const bool placed = count == 1 ? ReplaceFileUtf8(staged, first) : MoveFileUtf8(staged, first);
-  if (!placed) {
+  if (!MoveFileUtf8(staged, first)) {
     // Kept under the staging name: the next start puts it in place.
     DebugOut("[SaveSlot] SaveSeries: 新しいセーブを置けませんでした: " + first + "\n");
     return false;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/save_slot_file.h"
 
@@ -29,15 +30,20 @@ namespace SaveSlot {
 /// the genre plug-in has been told that a save begins; the caller reports
 /// the end through the saveEnd hook. The screen's state is `screen` when
 /// given (one kept from a moment before), else the screen as it is now.
+/// With `buffers` the existing file is read into their kept bytes.
 bool PrepareState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
-                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob,
+                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob, SlotSaveBuffers* buffers = nullptr,
                   const std::vector<std::uint8_t>* screen = nullptr);
-/// Writes the state into the slot, keeping its texts and thumbnail.
+/// Writes the state into the slot, keeping its texts and thumbnail; with
+/// `buffers` the record and the file are theirs (emptied when it ends).
 bool SaveState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
-               std::uint32_t line_index, const std::vector<std::uint8_t>* screen = nullptr);
+               std::uint32_t line_index, SlotSaveBuffers* buffers = nullptr,
+               const std::vector<std::uint8_t>* screen = nullptr);
 }  // namespace SaveSlot
 
-bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value);
+/// Sets the meta pair in the slot's record and rewrites it (the slot's
+/// buffers as SaveState has them).
+bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value, SlotSaveBuffers* buffers = nullptr);
 std::string GetSaveSlotValue(int slot, const std::string& key);
 /// In range, readable and of the current save-data ID.
 bool SaveSlotExists(int slot);
@@ -92,10 +98,14 @@ inline constexpr const char* kStagedSlotSuffix = ".writing";
 /// Pushes a record into the slots base .. base + count - 1 as the newest
 /// save: it is written under the staging name, the oldest slot is replaced
 /// by its neighbour, the others move one slot on, and the new file is
-/// renamed into the base slot. `moved` counts the saves moved. False when the
-/// write fails (nothing moved) or the final rename fails (the new save stays
-/// under the staging name, which the next start puts in place).
-bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved);
+/// renamed into the base slot (a series of one replaces its slot in one
+/// atomic write). `moved` counts the saves moved. False when the write fails
+/// (nothing moved) or the final rename fails (the new save stays under the
+/// staging name, which the next start puts in place). With `buffers` the
+/// file is encoded into their kept bytes; `meanwhile` runs while the new
+/// file's write waits for the disk (see SaveWriteMeanwhile).
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers = nullptr,
+                        SaveWriteMeanwhile* meanwhile = nullptr);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);
 /// "__savedAt__", else the file time as local "YYYY/MM/DD hh:mm:ss", else empty.

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
 namespace torvex {
+
+class SlotSaveBuffers;
 
 /// Declares or resets a series: a negative base stores -1, a max <= 0
 /// stores 0 (unusable). An empty name, or one holding '/', '\' or "..", is
@@ -28,9 +31,13 @@ void ClearSaveSeriesForTests();
 /// Pushes a save of the scenario position into the series: the oldest slot
 /// is deleted, the others move one slot on, the new save goes to the base.
 /// False for an undeclared or unusable series, an empty path, during a
-/// scene replay, or when the write fails.
+/// scene replay, or when the write fails. With `buffers` the record, its
+/// thumbnail and the file are theirs (emptied when it ends). `meanwhile`
+/// runs once: while the new save's write waits for the disk, else (no save
+/// written, or written on this thread) before the call returns.
 bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
-                const std::unordered_map<std::string, int>& variables, std::size_t index);
+                const std::unordered_map<std::string, int>& variables, std::size_t index,
+                SlotSaveBuffers* buffers = nullptr, std::function<void()> meanwhile = {});
 /// The base slot of "quicksave" when it holds a save, else -1.
 int GetQuickSaveSeriesSlot();
 

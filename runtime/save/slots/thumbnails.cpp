@@ -39,31 +39,33 @@ bool SameByte(char p, char n) {
   return fold(p) == fold(n);
 }
 
-bool StoreThumbnail(int slot, int width, int height, std::vector<std::uint8_t> pixels) {
-  if (IsSlotFileUnreadable(GetSaveSlotPath(slot))) return false;
-  SaveBlob blob;
-  LoadSaveSlotBlob(slot, &blob);
-  blob.thumbWidth = static_cast<std::uint32_t>(width);
-  blob.thumbHeight = static_cast<std::uint32_t>(height);
-  blob.thumbPixels = std::move(pixels);
-  return WriteSaveSlotBlob(slot, blob);
+// Rewrites the slot with the picture in `use.thumbnail` (which is left with
+// the slot's old pixels, its buffer kept).
+bool StoreThumbnail(int slot, int width, int height, SlotSaveBuffers& use) {
+  ClearSaveBlob(&use.record);
+  if (!ReadSlotForRewrite(slot, &use.record, &use)) return false;
+  use.record.thumbWidth = static_cast<std::uint32_t>(width);
+  use.record.thumbHeight = static_cast<std::uint32_t>(height);
+  use.record.thumbPixels.swap(use.thumbnail);
+  return WriteSaveSlotBlob(slot, use.record, &use);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src, int src_width, int src_height,
-                                           int width, int height) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+void ScaleNearestToBgra(const ShownFramePixels& frame, int width, int height, std::uint8_t* out) {
+  const int red = frame.rgba ? 2 : 0, blue = frame.rgba ? 0 : 2;
   for (int y = 0; y < height; ++y) {
-    const std::int64_t sy = static_cast<std::int64_t>(y) * src_height / height;
-    for (int x = 0; x < width; ++x) {
-      const std::int64_t sx = static_cast<std::int64_t>(x) * src_width / width;
-      const std::size_t from = static_cast<std::size_t>(sy * src_width + sx) * 4;
-      const std::size_t to = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
-      for (int c = 0; c < 4; ++c) out[to + c] = src[from + c];
+    const std::int64_t sy = static_cast<std::int64_t>(y) * frame.height / height;
+    const std::uint8_t* row = frame.pixels + static_cast<std::size_t>(sy) * frame.rowPitch;
+    std::uint8_t* to = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    for (int x = 0; x < width; ++x, to += 4) {
+      const std::uint8_t* from = row + static_cast<std::size_t>(static_cast<std::int64_t>(x) * frame.width / width) * 4;
+      to[0] = from[red];
+      to[1] = from[1];
+      to[2] = from[blue];
+      to[3] = 255;
     }
   }
-  return out;
 }
 
 bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels) {
@@ -73,15 +75,19 @@ bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels) 
                                     : SaveThumbnailFromOverride(width, height, pixels)) {
     return true;
   }
-  int src_width = 0, src_height = 0;
-  std::vector<std::uint8_t> frame;
-  if (!hooks.captureFrame || !hooks.captureFrame(&src_width, &src_height, &frame)) return false;
-  if (src_width < 1 || src_height < 1 ||
-      frame.size() < static_cast<std::size_t>(src_width) * static_cast<std::size_t>(src_height) * 4) {
-    return false;
-  }
-  *pixels = ScaleNearestBgra(frame, src_width, src_height, width, height);
-  return true;
+  // Scaled straight from the pixels the reader holds, which are only the rows
+  // the scale takes (row y of the read is the frame's row y * frame height /
+  // height, as the scale's own pick): the frame is never copied whole.
+  bool scaled = false;
+  const auto scale = [&](const ShownFramePixels& frame) {
+    if (frame.pixels == nullptr || frame.width < 1 || frame.height < 1 || frame.rowPitch / 4 < frame.width) {
+      return;
+    }
+    pixels->resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    ScaleNearestToBgra(frame, width, height, pixels->data());
+    scaled = true;
+  };
+  return hooks.readFrame && hooks.readFrame(static_cast<std::uint32_t>(height), scale) && scaled;
 }
 
 bool CapturePendingThumbnail(int width, int height) {
@@ -102,9 +108,8 @@ bool SaveSlotThumbnailNow(int slot, int width, int height) {
   if (slot < 0 || slot >= GetSaveSlotCount()) return false;
   if (width < 1) width = kDefaultThumbWidth;
   if (height < 1) height = kDefaultThumbHeight;
-  std::vector<std::uint8_t> pixels;
-  if (!CaptureThumbnail(width, height, &pixels)) return false;
-  return StoreThumbnail(slot, width, height, std::move(pixels));
+  SlotSaveBuffers own;
+  return CaptureThumbnail(width, height, &own.thumbnail) && StoreThumbnail(slot, width, height, own);
 }
 
 bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, std::vector<std::uint8_t>* pixels) {
@@ -120,11 +125,13 @@ bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, s
   return CaptureThumbnail(*out_width, *out_height, pixels);
 }
 
-bool SaveSlotThumbnail(int slot, int width, int height) {
+bool SaveSlotThumbnail(int slot, int width, int height, SlotSaveBuffers* buffers) {
   if (slot < 0 || slot >= GetSaveSlotCount()) return false;
-  std::vector<std::uint8_t> pixels;
-  if (!TakeSlotThumbnail(width, height, &width, &height, &pixels)) return false;
-  return StoreThumbnail(slot, width, height, std::move(pixels));
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  const SlotSaveEnd end{use};
+  return TakeSlotThumbnail(width, height, &width, &height, &use.thumbnail) &&
+         StoreThumbnail(slot, width, height, use);
 }
 
 bool ThumbnailPatternMatches(std::string_view pattern, std::string_view name) {

@@ -11,6 +11,8 @@
 
 namespace torvex {
 
+struct ShownFramePixels;
+class SlotSaveBuffers;
 struct ThumbnailOverride;
 struct ScreenSnapshot;
 
@@ -30,8 +32,10 @@ void ClearPendingThumbnail();
 /// The picture SaveSlotThumbnail stores: a copy of the pending one with its
 /// own size, else a new capture (sizes below 1 mean 320 x 180).
 bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, std::vector<std::uint8_t>* pixels);
-/// Stores the pending picture when there is one, else a new capture.
-bool SaveSlotThumbnail(int slot, int width, int height);
+/// Stores the pending picture when there is one, else a new capture; with
+/// `buffers` the picture, the record and the file are theirs (emptied when
+/// it ends).
+bool SaveSlotThumbnail(int slot, int width, int height, SlotSaveBuffers* buffers = nullptr);
 /// Always captures anew.
 bool SaveSlotThumbnailNow(int slot, int width, int height);
 /// The fixed image, else the first rule (in rule order, then name order)
@@ -51,8 +55,9 @@ bool FitThumbnailImage(const std::uint8_t* src, int src_width, int src_height, i
 /// The author's override image (fixed, else the first rule matching a shown
 /// image) fitted into width x height; false when none applies.
 bool SaveThumbnailFromOverride(int width, int height, std::vector<std::uint8_t>* out);
-/// Nearest-neighbour scaling of BGRA pixels.
-std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src, int src_width, int src_height,
-                                           int width, int height);
+/// Nearest-neighbour scaling of the frame into width x height BGRA pixels
+/// with opaque alpha at `out`: row y and column x take the frame's row
+/// y * frame height / height and column x * frame width / width.
+void ScaleNearestToBgra(const ShownFramePixels& frame, int width, int height, std::uint8_t* out);
 
 }  // namespace torvex

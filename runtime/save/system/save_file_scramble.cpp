@@ -20,7 +20,12 @@ std::uint32_t SaveFileChecksum(const std::uint8_t* data, std::size_t size) {
 }
 
 void ScrambleSaveBytes(std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) data[i] ^= kScramble[i % 32];
+  // Whole 32-byte rounds first: the compiler turns them into vector XORs.
+  const std::size_t whole = size - size % 32;
+  for (std::size_t i = 0; i < whole; i += 32) {
+    for (std::size_t k = 0; k < 32; ++k) data[i + k] ^= kScramble[k];
+  }
+  for (std::size_t i = whole; i < size; ++i) data[i] ^= kScramble[i % 32];
 }
 
 }  // namespace torvex

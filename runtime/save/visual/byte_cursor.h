@@ -70,10 +70,17 @@ class ByteCursor final {
   bool Text16(std::string* out) { return Counted<std::uint16_t>(out); }
   /// u32 count, then the bytes.
   bool Text32(std::string* out) { return Counted<std::uint32_t>(out); }
+  /// u32 count, then the bytes.
   bool Bytes32(std::vector<std::uint8_t>* out) {
-    std::string text;
-    if (!Text32(&text)) return false;
-    out->assign(text.begin(), text.end());
+    std::uint32_t n = 0;
+    if (Left() < 4) return false;
+    U32(&n);
+    if (Left() < n) {
+      m_pos -= 4;
+      return false;
+    }
+    out->assign(m_data + m_pos, m_data + m_pos + n);
+    m_pos += n;
     return true;
   }
 

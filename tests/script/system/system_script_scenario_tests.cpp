@@ -276,10 +276,10 @@ TEST_F(QuitSaveTest, DirectJumpFromAnAbsolutePath) {
 TEST_F(ScenarioTest, SaveMenuTakesTheThumbnailOnce) {
   int captures = 0;
   SaveServiceHooks hooks;
-  hooks.captureFrame = [&captures](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+  hooks.readFrame = [&captures](std::uint32_t, const std::function<void(const ShownFramePixels&)>& use) {
     ++captures;
-    *width = *height = 1;
-    bgra->assign(4, 0);
+    const std::uint8_t pixel[4] = {};
+    use(ShownFramePixels{pixel, 1, 1, 4, false});
     return true;
   };
   SetSaveServiceHooks(hooks);
