@@ -20,6 +20,7 @@
 #include "platform/launcher.h"
 #include "tests/tools/savemanager/dialog_test_support.h"
 #include "tests/tools/savemanager/manager_test_fixture.h"
+#include "tests/tools/settings/recording_launcher.h"
 #include "tests/tools/settings/scripted_asker.h"
 #include "tools/savemanager/game_save_settings.h"
 #include "tools/savemanager/main_dialog_qt.h"
@@ -33,19 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Control;
+using torvex_tools::testing::RecordingLauncher;
 using torvex_tools::testing::ScriptedAsker;
-
-class RecordingLauncher final : public torvex::ProgramLauncher {
- public:
-  bool StartDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-  bool OpenUrl(const std::string&) override { return false; }
-  bool OpenDocument(const std::string& path) override {
-    opened.push_back(path);
-    return answer;
-  }
-  std::vector<std::string> opened;
-  bool answer = true;
-};
 
 class MainDialogTest : public testing::ManagerTest {
  protected:

@@ -25,6 +25,7 @@
 #include "tools/settings/kelvane/g2d_key_rows.h"
 #include "tools/settings/kelvane/info_texts.h"
 #include "tools/settings/kelvane/settings_model.h"
+#include "tools/settings/recording_launcher.h"
 #include "tools/settings/scripted_asker.h"
 #include "tools/settings/settings_tool_fixture.h"
 #include "tools/settings/shown_page.h"
@@ -101,17 +102,7 @@ TEST_F(PeripheryPagesTest, CautionAndSaveFilePagesFollowTheModel) {
 
   // A folder that is there opens in the desktop's program; where none opens
   // folders, the user is told so and where the folder is.
-  class Launcher final : public torvex::ProgramLauncher {
-   public:
-    bool StartDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-    bool OpenUrl(const std::string&) override { return false; }
-    bool OpenDocument(const std::string& path) override {
-      opened.push_back(path);
-      return answer;
-    }
-    std::vector<std::string> opened;
-    bool answer = true;
-  } launcher;
+  torvex_tools::testing::RecordingLauncher launcher;
   torvex::SetProgramLauncher(&launcher);
   const fs::path folder = fs::path(::testing::TempDir()) / "kelvane_open_folder";
   fs::create_directories(folder);
