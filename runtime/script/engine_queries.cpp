@@ -95,7 +95,9 @@ namespace {
 
 // A method of the 2D script registry: script strings go in as texts, every
 // other value as its number; the answer comes back as it is, a number as a
-// number. An unknown method leaves undefined and one error line.
+// number. An unknown method leaves undefined, one line in the run's output
+// and the debug log's line of a failed call, as the other objects' unknown
+// methods do: a call that did nothing must not look like one that worked.
 bool AnswerBindingCall(const std::string& object, const std::string& method, const ValueList& args,
                        std::int64_t line, std::string& output, TScriptValue* result) {
   std::vector<Game2DScriptBinding::Value> values;
@@ -106,7 +108,9 @@ bool AnswerBindingCall(const std::string& object, const std::string& method, con
   }
   Game2DScriptBinding::Value out;
   if (!Game2DScriptBinding::Call(object, method, values, out)) {
-    AppendRunOutput(output, "[Line " + std::to_string(line) + "] Unknown " + object + " method: " + method);
+    const std::string message = "[Line " + std::to_string(line) + "] Unknown " + object + " method: " + method;
+    LogFailedScriptCall(object + "." + method, message);
+    AppendRunOutput(output, message);
     *result = TScriptValue();
     return true;
   }

@@ -303,6 +303,14 @@ std::string ScriptCallName(const SimpleScript::Call& call) {
   return call.object.empty() ? call.method : call.object + "." + call.method;
 }
 
+void LogFailedScriptCall(std::string_view name, std::string_view answer) {
+  std::string line = "[TScript] 実行失敗: ";
+  line.append(name);
+  if (!answer.empty()) line.append(": ").append(answer);
+  line.push_back('\n');
+  DebugLog(line);
+}
+
 // ---- parse cache ----
 
 std::shared_ptr<const StmtList> FindParsedProgram(const std::string& text) {
@@ -627,7 +635,7 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
     title.callCount += 1;
   }
   if (!ok) {
-    DebugLog("[TScript] 実行失敗: " + name + (result.empty() ? "" : ": " + result) + "\n");
+    LogFailedScriptCall(name, result);
   } else if (!RunsNestedScript(call)) {
     // A success text is not the script's output; a nested script's run
     // answers with what its own calls reported, which the author needs.

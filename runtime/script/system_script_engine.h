@@ -289,6 +289,8 @@ bool HasFunctionKeyword(std::string_view text);
 std::string FormatCallLineMessage(const SimpleScript::Call& call, std::string_view message);
 /// The call name: method, or object + "." + method.
 std::string ScriptCallName(const SimpleScript::Call& call);
+/// The debug log's line for a script call that did nothing: its name and the answer that says why.
+void LogFailedScriptCall(std::string_view name, std::string_view answer);
 
 /// The parse cache, keyed by a digest of the text (the text is not kept).
 std::shared_ptr<const StmtList> FindParsedProgram(const std::string& text);

@@ -76,6 +76,22 @@ TEST_F(RunTest, FullLanguageParsesOnceAndPassesConvertedArguments) {
   EXPECT_NE(ReadDebugLog().find("[TScript] 実行失敗: Debug.fail"), std::string::npos);
 }
 
+// An unknown method of a 2D game object leaves the failed call's line in the
+// debug log, as an unknown System or Sound method does, and the script goes on.
+TEST_F(RunTest, AnUnknownMethodOfA2DObjectIsLoggedAsAFailedCall) {
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString(
+      "// @torvex\nvar a = Game2D.nosuch(1);\nRpg.nosuch(1);\nGame2D.playSeAt(\"se\", 1, 2);\nDebug.after(a);",
+      result));
+  const std::string log = ReadDebugLog();
+  for (const char* line : {"[TScript] 実行失敗: Game2D.nosuch: [Line 2] Unknown Game2D method: nosuch\n",
+                           "[TScript] 実行失敗: Rpg.nosuch: [Line 3] Unknown Rpg method: nosuch\n",
+                           "[TScript] 実行失敗: Game2D.playSeAt: [Line 4] Unknown Game2D method: playSeAt\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
+  }
+  EXPECT_EQ(m_calls, std::vector<std::string>{"after(undefined)"});
+}
+
 TEST_F(RunTest, FullLanguageFailures) {
   std::string result;
   EXPECT_FALSE(m_engine->ExecuteString("// @tjs\nthrow 1;", result));
