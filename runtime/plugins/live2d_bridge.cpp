@@ -56,10 +56,6 @@ struct Live2DBridge {
   int pending_w = 0;
   int pending_h = 0;
   std::uint64_t pending_since_ms = 0;
-  // A library of another version says so once per run; each attempt still
-  // asks the loader again.
-  bool version_logged = false;
-  bool exports_logged = false;
 };
 
 Live2DBridge& Bridge() {
@@ -190,17 +186,15 @@ bool BindLive2DDll() {
   ModuleHandle module = EnsurePluginLoaded("vellive2d.dll");
   if (module == nullptr) return false;
   live2d::Live2DExports exports;
+  // A refused library stays unbound: the next call asks again and says again
+  // why (the log's bound per source keeps a caller of every frame in check).
   if (!live2d::BindAllLive2DExports(module, &exports)) {
-    if (!b.exports_logged) Live2DLog("[Live2D] vellive2d の口が揃っていない（版が違う？）\n");
-    b.exports_logged = true;
+    Live2DLog("[Live2D] vellive2d の口が揃っていない（版が違う？）\n");
     return false;
   }
   const int version = exports.GetApiVersion();
   if (version != kLive2DApiVersion) {
-    if (!b.version_logged) {
-      Live2DLog("[Live2D] vellive2d の版が違う（DLL=%d / エンジン=%d）\n", version, kLive2DApiVersion);
-    }
-    b.version_logged = true;
+    Live2DLog("[Live2D] vellive2d の版が違う（DLL=%d / エンジン=%d）\n", version, kLive2DApiVersion);
     return false;
   }
   b.exports = exports;

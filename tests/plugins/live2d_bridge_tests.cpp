@@ -112,12 +112,24 @@ TEST_F(Live2DGame, MissingLibraryLeavesEverythingOffQuietly) {
   EXPECT_FALSE(m_log.Contains("vellive2d の"));
 }
 
-TEST_F(Live2DGame, AnotherApiVersionIsNeverUsedAndSaysSoOnce) {
+// A refused library is tried again at each call, and each attempt says why.
+void ExpectRefusedAtEachCall(const std::string& log, const char* line) {
+  EXPECT_EQ(CountOf(log, line), 6) << log;
+  EXPECT_EQ(TakeLive2DTestLog().find("Init"), std::string::npos);
+}
+
+TEST_F(Live2DGame, AnotherApiVersionIsNeverUsedAndEachAttemptSaysSo) {
   PutBridge(TORVEX_LIVE2D_TEST_V3_BRIDGE);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(Live2DIsAvailable());
   EXPECT_FALSE(Live2DAttach(3));
-  EXPECT_EQ(CountOf(m_log.Text(), "[Live2D] vellive2d の版が違う（DLL=3 / エンジン=2）"), 1);
-  EXPECT_EQ(TakeLive2DTestLog().find("Init"), std::string::npos);
+  ExpectRefusedAtEachCall(m_log.Text(), "[Live2D] vellive2d の版が違う（DLL=3 / エンジン=2）");
+}
+
+TEST_F(Live2DGame, ALibraryWithoutAllItsExportsIsNeverUsedAndEachAttemptSaysSo) {
+  PutBridge(TORVEX_LIVE2D_TEST_PARTIAL_BRIDGE);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(Live2DIsAvailable());
+  EXPECT_FALSE(Live2DAttach(3));
+  ExpectRefusedAtEachCall(m_log.Text(), "[Live2D] vellive2d の口が揃っていない（版が違う？）");
 }
 
 TEST_F(Live2DGame, CanvasIsDrawnOnOurDeviceAndRegistered) {

@@ -6,7 +6,8 @@
 // loads when its file can be read through the host's callbacks. It reads
 // its shader folder and plays a motion sound through the host's callbacks
 // on request, and logs its calls.
-// LIVE2D_TEST_VERSION makes another API version.
+// LIVE2D_TEST_VERSION makes another API version; LIVE2D_TEST_WITHOUT_MODEL_COUNT
+// leaves one export out.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -205,7 +206,9 @@ LIVE2D_TEST_EXPORT void Live2D_RemoveAll(void) {
   State().models.clear();
 }
 LIVE2D_TEST_EXPORT int Live2D_HasModel(const char* name) { return Find(name) != nullptr ? 1 : 0; }
+#ifndef LIVE2D_TEST_WITHOUT_MODEL_COUNT
 LIVE2D_TEST_EXPORT int Live2D_GetModelCount(void) { return static_cast<int>(State().models.size()); }
+#endif
 LIVE2D_TEST_EXPORT void Live2D_SetPlacement(const char* name, float x, float y, float scale, float opacity,
                                             int visible) {
   Note(std::string("SetPlacement ") + name + " " + Num(x) + " " + Num(y) + " " + Num(scale) + " " + Num(opacity) +
