@@ -125,8 +125,8 @@ constexpr std::size_t kMaxFonts = 256;
 // The \'hh bytes of a run, decoded together in the code page in force so
 // that a double-byte character written as two \'hh comes out whole. RTF
 // writers escape only the bytes from 0x80, so a trail byte of 0x40-0x7E
-// comes as the plain character after its escaped lead byte; it joins the
-// run too.
+// comes as the plain character after its escaped lead byte, or as the
+// control symbol of \\, { and }; it joins the run too.
 class RtfByteRun {
  public:
   // One more byte of the run in `code_page` (0: Latin-1).
@@ -211,6 +211,14 @@ std::string RtfToHtml(std::string_view rtf) {
     if (plain && byte_run.WantsTrail()) {
       byte_run.Add(c, code_page_in_force());
       ++i;
+      continue;
+    }
+    // A trail byte of 0x5C, 0x7B or 0x7D is written as its control symbol
+    // (\\, \{ or \}), as RTF writes those characters anywhere.
+    if (c == '\\' && byte_run.WantsTrail() && i + 1 < rtf.size() &&
+        (rtf[i + 1] == '\\' || rtf[i + 1] == '{' || rtf[i + 1] == '}')) {
+      byte_run.Add(rtf[i + 1], code_page_in_force());
+      i += 2;
       continue;
     }
     if (!hex_byte && c != '\r' && c != '\n') flush_bytes();

@@ -40,7 +40,8 @@ ImageBgra ImageOfWidget(QWidget* widget) {
 
 // Each row's document is drawn as its Japanese: stored as \'hh bytes of
 // code page 932 only, and as writers store it, a trail byte of 0x40-0x7E
-// written as the plain character after its escaped lead byte.
+// written as the plain character after its escaped lead byte, or as the
+// control symbol \\, \{ or \} (drawn as the same text in \'hh bytes is).
 TEST(DocumentWindowTest, CodePageBytesOfAnRtfDocumentAreDrawnAsJapanese) {
   std::string why;
   if (!StartX11TestPump(&why)) GTEST_SKIP() << why;
@@ -48,16 +49,25 @@ TEST(DocumentWindowTest, CodePageBytesOfAnRtfDocumentAreDrawnAsJapanese) {
     const char* name;
     const char* rtf;
     const char* text;
+    const char* golden;
   };
   const Row rows[] = {
       {"rtf_cp932_viewer",
        R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128 Gothic;}})"
        R"(\'82\'a0\'82\'a2\par \'93\'fa\'96\'7b\'8c\'ea})",
-       "あい\n日本語"},
+       "あい\n日本語", "rtf_cp932_viewer"},
       {"rtf_cp932_plain_trail_viewer",
        R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128 Gothic;}})"
        R"(\'83e\'83X\'83g\par \'83J\'83i})",
-       "テスト\nカナ"},
+       "テスト\nカナ", "rtf_cp932_plain_trail_viewer"},
+      {"rtf_cp932_hex_trail_viewer",
+       R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128 Gothic;}})"
+       R"(\'83\'5c\'83\'7b\'83\'7d\par \'93\'fa\'96\'7b\'8c\'ea\'95\'5c\'8e\'a6})",
+       "ソボマ\n日本語表示", "rtf_cp932_symbol_trail_viewer"},
+      {"rtf_cp932_symbol_trail_viewer",
+       R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128 Gothic;}})"
+       R"(\'83\\\'83\{\'83\}\par \'93\'fa\'96\{\'8c\'ea\'95\\\'8e\'a6})",
+       "ソボマ\n日本語表示", "rtf_cp932_symbol_trail_viewer"},
   };
   std::filesystem::create_directories(TORVEX_PLATFORM_WORK_DIR);
   for (const Row& row : rows) {
@@ -88,9 +98,9 @@ TEST(DocumentWindowTest, CodePageBytesOfAnRtfDocumentAreDrawnAsJapanese) {
     ASSERT_GT(shown.width, 0);
     const std::string goldens = TORVEX_PLATFORM_GOLDEN_DIR;
     const std::string diffs = std::string(TORVEX_PLATFORM_WORK_DIR) + "/diff";
-    EXPECT_TRUE(MatchesGoldenIn(shown, goldens, diffs, row.name));
+    EXPECT_TRUE(MatchesGoldenIn(shown, goldens, diffs, row.golden));
     if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
-      EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(shown), goldens, diffs + "/altered", row.name));
+      EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(shown), goldens, diffs + "/altered", row.golden));
     }
   }
 }

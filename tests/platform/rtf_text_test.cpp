@@ -69,10 +69,15 @@ TEST(RtfText, HexBytesAreReadInTheDocumentsCodePage) {
       {"{\\rtf1\\ansicpg932 \\'83\r\ne}", "テ"},  // lead and plain trail across a line break
       {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 Gothic;}}\'83J\'83i})", "カナ"},
       {R"({\rtf1\ansicpg932\uc2\u12486\'83e\'83X})", "テス"},  // the fallback's plain trail dropped too
-      // A lead byte the group, a control word or a control symbol cuts off
-      // has no trail; what follows is read as ever.
-      {R"({\rtf1\ansicpg932 {\'83}e\'83\par e\'83\\\'83{x}\'83\{\'83 y})",
-       "\xEF\xBF\xBD" "e\xEF\xBF\xBD<br/>e\xEF\xBF\xBD\\\xEF\xBF\xBDx\xEF\xBF\xBD{\xEF\xBF\xBD y"},
+      // A trail byte of 0x5C, 0x7B or 0x7D written as its control symbol.
+      {R"({\rtf1\ansi\ansicpg932 \'83\\\'83\{\'83\}})", "ソボマ"},
+      {R"({\rtf1\ansicpg932 \'93\'fa\'96\{\'8c\'ea\'95\\\'8e\'a6})", "日本語表示"},
+      {R"({\rtf1\ansicpg950 \'a5\\ \\})", "功 \\"},
+      {R"({\rtf1\ansicpg932 \'82\'a0\\\{\})", "あ\\{}"},  // after a whole character: the sign
+      // A lead byte the group, a control word or another control symbol
+      // cuts off has no trail; what follows is read as ever.
+      {R"({\rtf1\ansicpg932 {\'83}e\'83\par e\'83{x}\'83\~y})",
+       "\xEF\xBF\xBD" "e\xEF\xBF\xBD<br/>e\xEF\xBF\xBDx\xEF\xBF\xBD\xC2\xA0y"},
       // Single-byte code pages have no lead bytes.
       {R"({\rtf1\ansi\ansicpg1252 \'e9t\'e9})", "été"},
       {R"({\rtf1\ansi \'83e})", "\xC2\x83" "e"},
