@@ -705,7 +705,8 @@ void ConnectSaveServices() {
 }
 
 // The window-side parts that show the hover cursor: the backlog view while
-// open, else a title button or a message-window button.
+// open, else a title button, a message-window button or a button of the
+// in-game menu bar.
 bool IsPointerOverClickablePart() {
   if (BacklogUI::IsOpen()) return BacklogUI::IsPointerOverPart();
   const TitleState& title = GetTitleState();
@@ -713,7 +714,7 @@ bool IsPointerOverClickablePart() {
       title.buttons[static_cast<std::size_t>(title.hoverIndex)].enabled) {
     return true;
   }
-  return IsMessageButtonUnderPointer();
+  return IsMessageButtonUnderPointer() || IsMenuBarButtonHovered();
 }
 
 // A nested drain of the window messages for a loop that draws its own

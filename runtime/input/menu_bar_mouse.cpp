@@ -62,6 +62,11 @@ int MenuBarHitTestButton(int x, int y) {
   return -1;
 }
 
+bool IsMenuBarButtonHovered() {
+  const MenuBarLook& look = GetMenuBarLook();
+  return look.active && look.hovered >= 0 && static_cast<std::size_t>(look.hovered) < look.buttons.size();
+}
+
 bool MenuBarHandleMouse(MenuBarMouse kind, int x, int y, int client_width, int client_height) {
   MenuBarLook& look = GetMenuBarLook();
   MenuBarState& state = GetMenuBarState();

@@ -25,6 +25,8 @@ bool MenuBarHandleMainWindowMouse(MenuBarMouse kind, int x, int y);
 bool MenuBarHandleMainWindowInput(const InputEvent& e);
 /// Index of the button under the point, -1 for none or a disabled button.
 int MenuBarHitTestButton(int x, int y);
+/// True while the bar is in use and one of its buttons is lit under the pointer.
+bool IsMenuBarButtonHovered();
 /// Forgets a right click's hide and the pressed button (tests, a new bar).
 void ResetMenuBarMouse();
 

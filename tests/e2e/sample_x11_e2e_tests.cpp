@@ -1592,7 +1592,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTextInputHoverRealInputTest, ::te
 
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
-// slides the bar down with the bell button lit, a real click on the bell
+// slides the bar down with the bell button lit and the pointer in the
+// hover cursor over it, a real click on the bell
 // runs its action, and the next click on the text goes on; the bell rings
 // so at the choice after the next line, at the plain text list of the
 // choice after it and over the pause screen after that, with the bar drawn
@@ -1609,7 +1610,8 @@ TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   // The bell at the line, at the choice, at the plain text list and over the screen.
-  e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[System.notify] メニュー帯: 鐘",
+  e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[Cursor] 押せる所の形: 入",
+                           "[System.notify] メニュー帯: 鐘", "[Cursor] 押せる所の形: 切",
                            "表示: \"鐘が鳴りました。\"", "[選択肢] 選ぶのを待つ（2 個）",
                            "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"", "[選択肢] 選ぶのを待つ（2 個）",
                            "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"screen\"",

@@ -223,7 +223,8 @@ constexpr ApiMethod kWindowMethods[] = {
     //   switches full screen (a window covering the screen) on or off
     {"setVirtualFullscreen", &SetVirtualFullscreen},
     // args: file: text; answer: "Window.setHoverCursor ok: <file>", else "... failed: <file>"; does: the mouse cursor
-    //   shown over buttons; empty turns it off
+    //   shown over what can be pressed (a button of the title, the message window or the in-game menu bar, the
+    //   backlog's rows and buttons); empty turns it off
     {"setHoverCursor", &WindowSetHoverCursor},
     // args: fps: int; answer: "Window.setFPS ok", else "Window.setFPS failed"; does: the frame rate the window aims at
     //   (0 for as fast as it can), used from applyFPS on
