@@ -70,8 +70,8 @@ namespace {
 //   before that stretch
 // Game2D.setPlayfield: args: x: number = 0, y: number = 0, width: number = game width, height: number = game height;
 //   answer: 1; does: the shoot-'em-up area the player and the bullets stay in (not in the platform mode)
-// Game2D.setFilter: args: sheet: text, mode: int = 0; answer: 1 or 0; does: 1 draws the sheet smoothed, any other
-//   number with sharp pixels; 0 for a sheet not loaded
+// Game2D.setFilter: args: sheet: text, mode: int = 0; answer: 1 or 0; does: 1 draws the sheet with sharp pixels, any
+//   other number smoothed; 0 for a sheet not loaded
 // Game2D.defineBullet: args: name: text, picture: text = "", radius: number = 4, blend: text = "" ("add" or 1 adds),
 //   motion: text = "straight", accel: number = 0, maxSpeed: number = 0, turnRate: number = 0, homingRate: number = 0,
 //   waveAmplitude: number = 0, waveFrequency: number = 0, life: number = 10, damage: int = 1, rotate: bool = true;
