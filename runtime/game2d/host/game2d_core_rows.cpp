@@ -24,10 +24,9 @@ namespace {
 //   under the name, cut into frames and animations by the definition; a failure is logged
 // Game2D.on: args: event: text, actions: text; answer: 1 or 0; does: the actions the world runs when the event
 //   happens (in the RPG mode its field answers); 0 and a log when a piece of the actions cannot be read
-// Game2D.pushEvent: args: event: text, endRun: bool = false; answer: 1; does: raises the script's own event in the
-//   world of the mode; with endRun the running Game2D.run ends with it (in the RPG field endRun is true when left
-//   out)
-// Game2D.addTimer: args: event: text, seconds: number = 0, repeat: bool = false; answer: 1; does: raises the event
+// Game2D.pushEvent: args: event: text, endRun: bool = true; answer: 1; does: raises the script's own event in the
+//   world of the mode; with endRun the running Game2D.run ends with it
+// Game2D.addTimer: args: event: text, seconds: number = 1, repeat: bool = false; answer: 1; does: raises the event
 //   after the seconds of game time, again and again with repeat
 // Game2D.preloadSe: args: name: text, file: text = name; answer: 1 or 0; does: loads a sound effect ahead under the
 //   name; a failure is logged
