@@ -404,6 +404,13 @@ TEST_F(Game2DHostTest, KeyAndTouchRows) {
   EXPECT_TRUE(pad.enabled);
   EXPECT_EQ(call("Game2D.setTouchPad", {Value::Number(0)}), "1");
   EXPECT_FALSE(pad.enabled);
+  // Texts read as every other flag of the 2D methods: "true" or a number
+  // other than 0 turns the pad on, any other word off.
+  for (const auto& [word, on] : {std::pair{"true", true}, {"1", true}, {"off", false}, {"no", false}, {"", false}}) {
+    call("Game2D.setTouchPad", {Value::Number(1 - on)});
+    call("Game2D.setTouchPad", {Value::Text(word)});
+    EXPECT_EQ(pad.enabled, on) << '"' << word << '"';
+  }
   EXPECT_EQ(call("Game2D.setTouchStick", {Value::Number(200), Value::Number(500)}), "1");
   EXPECT_EQ(pad.restX, 200);
   EXPECT_EQ(pad.radius, 96);
