@@ -404,6 +404,13 @@ TEST_F(Game2DHostTest, KeyAndTouchRows) {
   EXPECT_TRUE(pad.enabled);
   EXPECT_EQ(call("Game2D.setTouchPad", {Value::Number(0)}), "1");
   EXPECT_FALSE(pad.enabled);
+  // Texts read as every other flag of the 2D methods: "true" or a number
+  // other than 0 turns the pad on, any other word off.
+  for (const auto& [word, on] : {std::pair{"true", true}, {"1", true}, {"off", false}, {"no", false}, {"", false}}) {
+    call("Game2D.setTouchPad", {Value::Number(1 - on)});
+    call("Game2D.setTouchPad", {Value::Text(word)});
+    EXPECT_EQ(pad.enabled, on) << '"' << word << '"';
+  }
   EXPECT_EQ(call("Game2D.setTouchStick", {Value::Number(200), Value::Number(500)}), "1");
   EXPECT_EQ(pad.restX, 200);
   EXPECT_EQ(pad.radius, 96);
@@ -1704,6 +1711,15 @@ TEST_F(Game2DHostTest, DisplayMethodsResampleASheetAndSavesFollowThePolicy) {
   EXPECT_EQ(call("setFilter", {Value::Text("ship"), Value::Number(2)}), 1);
   EXPECT_FALSE(batch.created.back().point) << "any mode but 1 is smooth";
   EXPECT_EQ(call("setFilter", {Value::Text("Ship"), Value::Number(1)}), 0) << "sheet names are exact";
+  // The authors' list says what the modes do: 1 sharp, the rest smooth.
+  std::ifstream objects(std::string(TORVEX_SOURCE_DIR) + "/docs/script-objects.md");
+  ASSERT_TRUE(objects) << "docs/script-objects.md";
+  std::string line;
+  std::string row;
+  while (std::getline(objects, line)) {
+    if (line.rfind("| `setFilter` |", 0) == 0) row = line;
+  }
+  EXPECT_NE(row.find("1 draws the sheet with sharp pixels, any other number smoothed"), std::string::npos) << row;
   EXPECT_EQ(call("setPixelScale", {Value::Number(0)}), 1);
   EXPECT_EQ(call("setSavePolicy", {Value::Text("none")}), 1);
   EXPECT_EQ(call("canSave", {}), 0);

@@ -325,7 +325,7 @@ TEST_F(Game2DModeStepsTest, ThePlatformWorldStepsAndTakesTheScriptsTimersAndEven
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
   Value out;
   ASSERT_TRUE(CallByFullName("Game2D.addTimer", {Value::Text("bell"), Value::Number(0.05)}, out));
-  ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("hello")}, out));
+  ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("hello"), Value::Number(0)}, out));
   PlatformWorld2D& world = host().PlatformHost().world;
   world.QueueCue(kPlatformCueShake, "", 0, 0, 200, 5);
   EXPECT_EQ(host().StepPlatformMode(2, false), "");
@@ -336,9 +336,9 @@ TEST_F(Game2DModeStepsTest, ThePlatformWorldStepsAndTakesTheScriptsTimersAndEven
   host().End();
 }
 
-// Game2D.pushEvent with endRun ends the step with its word in every mode
-// that keeps the script's events, the free mode included; without it the
-// word is only recorded.
+// Game2D.pushEvent ends the step with its word in every mode that keeps
+// the script's events, the free mode included; with endRun false the word
+// is only recorded.
 TEST_F(Game2DModeStepsTest, APushedEventWithEndRunEndsTheStepInEachMode) {
   using Value = Game2DScriptBinding::Value;
   for (const Game2DModeKind mode : {kGame2DFree, kGame2DShmup, kGame2DPlatform}) {
@@ -349,10 +349,10 @@ TEST_F(Game2DModeStepsTest, APushedEventWithEndRunEndsTheStepInEachMode) {
       return host().StepPlatformMode(1, false);
     };
     Value out;
-    ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("quiet")}, out));
+    ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("quiet"), Value::Number(0)}, out));
     EXPECT_EQ(step(), "") << mode;
     EXPECT_EQ(LastEvents(), std::vector<std::string>{"quiet"}) << mode;
-    ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("loud"), Value::Number(1)}, out));
+    ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("loud")}, out));
     EXPECT_EQ(step(), "loud") << mode;
     EXPECT_EQ(LastEvents(), std::vector<std::string>{"quiet"}) << mode << ": the word that ends is not recorded";
     host().End();

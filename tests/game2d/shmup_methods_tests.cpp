@@ -242,6 +242,39 @@ TEST_F(Game2DShmupMethodsTest, PlayerCountersAndKindWordsOfEachMode) {
   EXPECT_EQ(Call("setPlayer"), 0);
 }
 
+// The script's events end a run unless told not to, a timer left without
+// seconds runs one second, and a seed makes the world of the mode draw the
+// same numbers again.
+TEST_F(Game2DShmupMethodsTest, ScriptEventsTimersAndSeedsReachTheWorldOfTheMode) {
+  Call("pushEvent", {"boss"});
+  Call("pushEvent", {"note", 0});
+  ASSERT_EQ(shmup().events.size(), 2u);
+  EXPECT_TRUE(shmup().events[0].stop) << "a pushed event ends the run when the flag is left out";
+  EXPECT_FALSE(shmup().events[1].stop);
+  Call("addTimer", {"intro"});
+  ASSERT_EQ(shmup().timers.size(), 1u);
+  EXPECT_FLOAT_EQ(shmup().timers[0].remaining, 1);
+  const auto draws = [](Pcg32& generator) { return std::vector<std::uint32_t>{generator.Next(), generator.Next()}; };
+  Call("setSeed", {5});
+  const std::vector<std::uint32_t> five = draws(shmup().generator);
+  Call("setSeed", {-5});
+  EXPECT_EQ(draws(shmup().generator), five) << "the same seed repeats the draws";
+  Call("setSeed", {6});
+  EXPECT_NE(draws(shmup().generator), five);
+
+  Begin(kGame2DPlatform);
+  Call("pushEvent", {"door"});
+  ASSERT_FALSE(platform().events.empty());
+  EXPECT_TRUE(platform().events.back().stops);
+  Call("addTimer", {"bell"});
+  ASSERT_EQ(platform().timers.size(), 1u);
+  EXPECT_FLOAT_EQ(platform().timers[0].left, 1);
+  Call("setSeed", {9});
+  const std::vector<std::uint32_t> nine = draws(platform().generator);
+  Call("setSeed", {9});
+  EXPECT_EQ(draws(platform().generator), nine);
+}
+
 TEST_F(Game2DShmupMethodsTest, HudItemsTextsAndZoom) {
   Call("setHud", {" score ,, lives "});
   EXPECT_EQ(host().Hud().items, (std::vector<std::string>{"score", "lives"}));

@@ -24,10 +24,9 @@ namespace {
 //   under the name, cut into frames and animations by the definition; a failure is logged
 // Game2D.on: args: event: text, actions: text; answer: 1 or 0; does: the actions the world runs when the event
 //   happens (in the RPG mode its field answers); 0 and a log when a piece of the actions cannot be read
-// Game2D.pushEvent: args: event: text, endRun: bool = false; answer: 1; does: raises the script's own event in the
-//   world of the mode; with endRun the running Game2D.run ends with it (in the RPG field endRun is true when left
-//   out)
-// Game2D.addTimer: args: event: text, seconds: number = 0, repeat: bool = false; answer: 1; does: raises the event
+// Game2D.pushEvent: args: event: text, endRun: bool = true; answer: 1; does: raises the script's own event in the
+//   world of the mode; with endRun the running Game2D.run ends with it
+// Game2D.addTimer: args: event: text, seconds: number = 1, repeat: bool = false; answer: 1; does: raises the event
 //   after the seconds of game time, again and again with repeat
 // Game2D.preloadSe: args: name: text, file: text = name; answer: 1 or 0; does: loads a sound effect ahead under the
 //   name; a failure is logged
@@ -70,8 +69,8 @@ namespace {
 //   before that stretch
 // Game2D.setPlayfield: args: x: number = 0, y: number = 0, width: number = game width, height: number = game height;
 //   answer: 1; does: the shoot-'em-up area the player and the bullets stay in (not in the platform mode)
-// Game2D.setFilter: args: sheet: text, mode: int = 0; answer: 1 or 0; does: 1 draws the sheet smoothed, any other
-//   number with sharp pixels; 0 for a sheet not loaded
+// Game2D.setFilter: args: sheet: text, mode: int = 0; answer: 1 or 0; does: 1 draws the sheet with sharp pixels, any
+//   other number smoothed; 0 for a sheet not loaded
 // Game2D.defineBullet: args: name: text, picture: text = "", radius: number = 4, blend: text = "" ("add" or 1 adds),
 //   motion: text = "straight", accel: number = 0, maxSpeed: number = 0, turnRate: number = 0, homingRate: number = 0,
 //   waveAmplitude: number = 0, waveFrequency: number = 0, life: number = 10, damage: int = 1, rotate: bool = true;

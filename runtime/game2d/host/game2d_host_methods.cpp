@@ -146,9 +146,19 @@ std::uint64_t Game2DSeedOf(double number) {
   return static_cast<std::uint64_t>(whole);
 }
 
+// The host keeps the seed (the free mode's and a recording's); the world of
+// the mode draws from it at once, so one seed repeats one game.
 bool Game2DSetSeedMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
-  Game2DHost::Instance().SetSeed(Game2DSeedOf(ArgNumber(args, 0, 0)));
+  Game2DHost& host = Game2DHost::Instance();
+  const std::uint64_t seed = Game2DSeedOf(ArgNumber(args, 0, 0));
+  host.SetSeed(seed);
+  if (Game2DActiveIn(kGame2DFree)) return out.SetNumber(1);
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("setSeed", fullName, args, out);
+  if (host.Mode() == kGame2DPlatform) {
+    host.PlatformHost().world.SetSeed(seed);
+  } else {
+    host.ShmupWorld().Seed(seed);
+  }
   return out.SetNumber(1);
 }
 
@@ -178,11 +188,11 @@ bool Game2DScriptEventsOnPlatform() { return Game2DHost::Instance().Mode() == kG
 bool Game2DPushEventMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("pushEvent", fullName, args, out);
   if (Game2DActiveIn(kGame2DFree)) {
-    Game2DHost::Instance().Objects().PushEvent(ArgString(args, 0, ""), ArgBool(args, 1, false) ? 1 : 0);
+    Game2DHost::Instance().Objects().PushEvent(ArgString(args, 0, ""), ArgBool(args, 1, true) ? 1 : 0);
   } else if (Game2DScriptEventsOnPlatform()) {
-    Game2DHost::Instance().PlatformHost().world.PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, false));
+    Game2DHost::Instance().PlatformHost().world.PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, true));
   } else {
-    Game2DHost::Instance().ShmupWorld().PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, false));
+    Game2DHost::Instance().ShmupWorld().PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, true));
   }
   return out.SetNumber(1);
 }
@@ -190,13 +200,13 @@ bool Game2DPushEventMethod(const std::string& fullName, const std::vector<Game2D
 bool Game2DAddTimerMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("addTimer", fullName, args, out);
   if (Game2DActiveIn(kGame2DFree)) {
-    Game2DHost::Instance().Objects().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 0)),
+    Game2DHost::Instance().Objects().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 1)),
                                               ArgBool(args, 2, false));
   } else if (Game2DScriptEventsOnPlatform()) {
     Game2DHost::Instance().PlatformHost().world.SetTimer(ArgString(args, 0, ""),
-                                                         static_cast<float>(ArgNumber(args, 1, 0)), ArgBool(args, 2, false));
+                                                         static_cast<float>(ArgNumber(args, 1, 1)), ArgBool(args, 2, false));
   } else {
-    Game2DHost::Instance().ShmupWorld().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 0)),
+    Game2DHost::Instance().ShmupWorld().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 1)),
                                                  ArgBool(args, 2, false));
   }
   return out.SetNumber(1);

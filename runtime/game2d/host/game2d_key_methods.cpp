@@ -84,9 +84,7 @@ bool Game2DCaptureKeyMethod(const std::string& /*fullName*/, const std::vector<K
 }
 
 bool Game2DSetTouchPadMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
-  bool on = true;
-  if (!args.empty()) on = args[0].isString ? args[0].text != "false" && args[0].text != "0" : args[0].number != 0;
-  Game2DHost::Instance().TouchPad().enabled = on;
+  Game2DHost::Instance().TouchPad().enabled = Game2DScriptBinding::ArgBool(args, 0, true);
   out = KeyMethodValue::Number(1);
   return true;
 }
