@@ -206,6 +206,29 @@ TEST_F(MainDialogTest, ADamagedSystemDataIsReportedAndLeftInPlace) {
   }
 }
 
+// A config.ini the game refuses: the opening says so, and a save of other
+// settings leaves that file as it is.
+TEST_F(MainDialogTest, AConfigIniTheGameRefusesIsReportedAndLeftInPlace) {
+  const std::string ini = "[Window]\r\nTitle=Sample" + std::string(6, '\0') + "\r\n[Confirm]\r\nExitType=1\r\n";
+  WriteText(m_game / "config.ini", ini);
+  SettingsModel model;
+  MainDialog dialog(&model);
+  dialog.Initialise();
+  dialog.show();
+  bool told = false;
+  for (const auto& [caption, text] : m_boxes) {
+    told = told || text.starts_with("config.ini を読めませんでした（テキストではありません");
+  }
+  EXPECT_TRUE(told);
+  model.Edit.ClientWidth = 1024;
+  model.Edit.ExitDialog = 0;
+  dialog.SaveSettings();
+  EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_EQ(again.Edit.ClientWidth, 1024);
+}
+
 TEST_F(MainDialogTest, EscapeAsksAndEnterSaves) {
   SettingsModel model;
   MainDialog dialog(&model);

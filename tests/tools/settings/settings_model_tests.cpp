@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/config_ini.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save.h"
@@ -443,6 +444,50 @@ TEST_F(SettingsModelTest, ConfigIniWritesOnlyChangedValuesInTheirWords) {
   model.Edit.Title = "Other";
   ASSERT_TRUE(model.Save());
   EXPECT_EQ(ReadText(m_game / "config.ini"), text);
+}
+
+// A config.ini the game refuses whole (NUL bytes in a UTF-8 file, so no
+// text) gives the tool no value, not even its save settings, is named as
+// refused, and is never written into: the game would go on refusing it. The
+// systemdata.dat is saved as ever.
+TEST_F(SettingsModelTest, AConfigIniTheGameRefusesGivesNoValueAndIsNeverWritten) {
+  const std::string ini = "[Window]\r\nTitle=Sample" + std::string(6, '\0') +
+                          "Game\r\n[Confirm]\r\nExitType=1\r\n[SystemSave]\r\nBrandName=Maker\r\nGameName=Game\r\n";
+  WriteText(m_game / "config.ini", ini);
+  torvex::ConfigIniPlan plan;
+  ASSERT_FALSE(torvex::PlanConfigIniFile((m_game / "config.ini").string(), &plan)) << "the game refuses it";
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_TRUE(model.ConfigIniExists);
+  EXPECT_EQ(model.ConfigIniProblem.rfind("config.ini を読めませんでした（テキストではありません（UTF-8、UTF-16、Shift_JIS "
+                                         "で書いてください））。\n",
+                                         0),
+            0u)
+      << model.ConfigIniProblem;
+  EXPECT_EQ(model.Edit.ExitType, 3);
+  EXPECT_EQ(model.Edit.Title, "");
+  EXPECT_EQ(model.SaveSettingsSource, 3);
+  EXPECT_EQ(model.Edit.BrandName, "");
+
+  model.Edit.ExitDialog = 1;
+  model.Edit.Title = "Other";
+  model.Edit.FPS = 45;
+  ASSERT_TRUE(model.Save());
+  EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_EQ(again.Edit.FPS, 45);
+  EXPECT_FALSE(again.ConfigIniProblem.empty());
+
+  // The same file as text: its values are taken again and the problem goes.
+  std::string mended = ini;
+  mended.erase(mended.find('\0'), 6);
+  WriteText(m_game / "config.ini", mended);
+  again.LoadAll();
+  EXPECT_TRUE(again.ConfigIniProblem.empty());
+  EXPECT_EQ(again.Edit.ExitType, 1);
+  EXPECT_EQ(again.Edit.Title, "SampleGame");
+  EXPECT_EQ(again.SaveSettingsSource, 2);
 }
 
 TEST_F(SettingsModelTest, LoadFromFileTakesSettingsTextsAndSystemData) {
