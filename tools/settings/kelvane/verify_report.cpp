@@ -133,7 +133,7 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
   else if (!IsExistingFile(model->GameFolder() + "config.ini")) ok(u"Kelvane フォルダの config.ini: なし（作品の初期値で起動します）");
   else if (!model->ConfigIniProblem.empty()) {
     const std::string& problem = model->ConfigIniProblem;
-    note(u"Kelvane フォルダの config.ini: " + Utf8ToWide(problem.substr(0, problem.find('\n'))));
+    note(Utf8ToWide(problem.substr(0, problem.find('\n'))));
   } else ok(u"Kelvane フォルダの config.ini: 発見");
 
   if (model->SaveSettingsSource == 1) {
