@@ -328,26 +328,38 @@ ConfigIniPlan PlanConfigIni(const IniDocument& ini) {
   return plan;
 }
 
-bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan) {
-  *plan = ConfigIniPlan{};
-  const std::string file = path.empty() ? GetConfigIniPath() : std::string(path);
-  if (!FileExists(file)) return false;  // no config.ini: nothing to say
-  auto refuse = [&file](std::string_view why) {
-    DiagLog::Write("[config.ini] " + file + " を使いません（" + std::string(why) + "）");
+bool LoadConfigIniDocument(std::string_view path, IniDocument* ini, std::string* why) {
+  *ini = IniDocument{};
+  auto refuse = [why](std::string text) {
+    *why = std::move(text);
     return false;
   };
-  const std::int64_t size = GetFileSizeOf(file);
+  const std::int64_t size = GetFileSizeOf(path);
   if (size < 0) return refuse("読めません");
   if (size > kMaxConfigIniBytes) {
     return refuse(FormatInt(size) + " バイトで、" + FormatInt(kMaxConfigIniBytes) + " バイトを超えています");
   }
   std::string bytes;
-  if (!ReadWholeFileText(file, &bytes)) return refuse("読めません");
+  if (!ReadWholeFileText(path, &bytes)) return refuse("読めません");
   const bool utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                      static_cast<unsigned char>(bytes[1]) == 0xFE;
-  IniDocument ini;
-  if ((!utf16 && bytes.find('\0') != std::string::npos) || !ini.LoadBytes(bytes)) {
+  if ((!utf16 && bytes.find('\0') != std::string::npos) || !ini->LoadBytes(bytes)) {
+    *ini = IniDocument{};
     return refuse("テキストではありません（UTF-8、UTF-16、Shift_JIS で書いてください）");
+  }
+  why->clear();
+  return true;
+}
+
+bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan) {
+  *plan = ConfigIniPlan{};
+  const std::string file = path.empty() ? GetConfigIniPath() : std::string(path);
+  if (!FileExists(file)) return false;  // no config.ini: nothing to say
+  IniDocument ini;
+  std::string why;
+  if (!LoadConfigIniDocument(file, &ini, &why)) {
+    DiagLog::Write("[config.ini] " + file + " を使いません（" + why + "）");
+    return false;
   }
   *plan = PlanConfigIni(ini);
   return true;

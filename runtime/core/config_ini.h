@@ -51,6 +51,12 @@ struct ConfigIniPlan final {
 /// Validates the sections [Preload], [Update], [Confirm], [Display], [Debug],
 /// [Pellick], [Select], [Startup], [SystemSave] and [Window] key by key.
 ConfigIniPlan PlanConfigIni(const IniDocument& ini);
+/// Reads an existing config.ini as the game takes it. False, with the
+/// reason in `why` (Japanese, for the player and the log), when the file is
+/// refused as a whole: it cannot be read, is larger than 32 MiB, or is not
+/// text (a NUL byte outside UTF-16, or no encoding decodes it). The document
+/// is then empty, and nothing of the file may be used.
+bool LoadConfigIniDocument(std::string_view path, IniDocument* ini, std::string* why);
 /// Reads config.ini at `path` (empty: GetConfigIniPath()); false when the
 /// file is missing or refused (the plan is then empty). A file that exists
 /// but is unreadable, too large or not text is logged once as refused.

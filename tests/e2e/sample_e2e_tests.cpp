@@ -3040,35 +3040,42 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonEndsTheGameO
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 }
 
-// A system save whose blocks were zeroed (its own length of NUL bytes) is
-// damaged, not an empty save: the start keeps it aside with a line and makes
-// a new one, and the file the run leaves holds none of its NULs.
+// A system save whose blocks were zeroed, all of them or its first half
+// (the byte-order mark with it), is damaged, not an empty save or one of
+// other sections: the start keeps it aside with a line and makes a new one,
+// and the file the run leaves holds none of its NULs.
 TEST_F(DamagedSaveTest, AZeroedSystemSaveIsKeptAsideAndTheNextFileHoldsNoNul) {
   const std::string steps = "wait-log [Title] Show() 開始\nwait-frames 5\nquit\n";
-  ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
   const fs::path save = m_game / "save" / "systemdata.dat";
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
-  const std::vector<std::uint8_t> zeros(bytes.size(), 0);
-  ASSERT_TRUE(WriteWholeFile(save.string(), zeros.data(), zeros.size()));
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "all of it zeroed" : "its first half zeroed");
+    fs::remove_all(m_game / "save");
+    ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+    std::vector<std::uint8_t> damaged = bytes;
+    std::fill_n(damaged.begin(), whole ? damaged.size() : damaged.size() / 2, std::uint8_t{0});
+    ASSERT_TRUE(WriteWholeFile(save.string(), damaged.data(), damaged.size()));
 
-  ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
-  e2e::ExpectInOrder(Terminal(), {"[SystemSave] systemdata holds nothing but NUL bytes (" +
-                                       std::to_string(zeros.size()) + "); treated as damaged path=\"" + save.string(),
-                                   "[SystemSave] EnsureSystemSaveExists: load failed, will try restore",
-                                   "[SystemSave] EnsureSystemSaveExists: restore not available, will recreate"});
-  std::vector<fs::path> kept;
-  for (const fs::directory_entry& entry : fs::directory_iterator(m_game / "save")) {
-    if (entry.path().filename().string().rfind("systemdata.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
+    ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+    e2e::ExpectInOrder(Terminal(), {"[SystemSave] systemdata holds NUL bytes and is no UTF-16 text (" +
+                                         std::to_string(damaged.size()) +
+                                         " bytes, the first NUL at 0); treated as damaged path=\"" + save.string(),
+                                     "[SystemSave] EnsureSystemSaveExists: load failed, will try restore",
+                                     "[SystemSave] EnsureSystemSaveExists: restore not available, will recreate"});
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_game / "save")) {
+      if (entry.path().filename().string().rfind("systemdata.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    std::vector<std::uint8_t> kept_bytes;
+    ASSERT_TRUE(ReadWholeFile(kept.front().string(), &kept_bytes));
+    EXPECT_EQ(kept_bytes, damaged);
+    ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+    const std::u16string text = DecodeSaveText(bytes);
+    EXPECT_NE(text.find(u"[Display]"), std::u16string::npos);
+    EXPECT_EQ(text.find(u'\0'), std::u16string::npos) << "the old file's NULs were carried into the new one";
   }
-  ASSERT_EQ(kept.size(), 1u);
-  std::vector<std::uint8_t> kept_bytes;
-  ASSERT_TRUE(ReadWholeFile(kept.front().string(), &kept_bytes));
-  EXPECT_EQ(kept_bytes, zeros);
-  ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
-  const std::u16string text = DecodeSaveText(bytes);
-  EXPECT_NE(text.find(u"[Display]"), std::u16string::npos);
-  EXPECT_EQ(text.find(u'\0'), std::u16string::npos) << "the old file's NULs were carried into the new one";
 }
 
 

@@ -32,6 +32,25 @@ class SystemSaveRecovery : public SaveTest {
     InvalidateSystemSaveCache(true);
   }
 
+  // Puts `bytes` in place of the system save and runs the start's load.
+  bool StartOver(const std::vector<std::uint8_t>& bytes) {
+    WriteBytes(SavePath(), bytes);
+    InvalidateSystemSaveCache(true);
+    ClearLog();
+    DisplayConfig display;
+    bool dialog = true;
+    int monitor = 0;
+    return StartUpSystemSave(&display, &dialog, &monitor);
+  }
+  // Whether a .bad-load- copy holds exactly `bytes`.
+  bool KeptAside(const std::vector<std::uint8_t>& bytes) const {
+    bool kept = false;
+    for (const std::string& name : FilesStartingWith("systemdata.dat.bad-load-")) {
+      kept = kept || ReadBytes(GetSaveFolderPath() + name) == bytes;
+    }
+    return kept;
+  }
+
   std::int32_t StoredVolume() {
     InvalidateSystemSaveCache(true);
     std::vector<SavedVar> vars;
@@ -72,7 +91,8 @@ TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak
   const char* const no_section = "holds no section; treated as unreadable";
   const Case cases[] = {
       {"empty", {}, no_section},
-      {"zeros", std::vector<std::uint8_t>(4096, 0), "holds nothing but NUL bytes (4096); treated as damaged"},
+      {"zeros", std::vector<std::uint8_t>(4096, 0),
+       "holds NUL bytes and is no UTF-16 text (4096 bytes, the first NUL at 0); treated as damaged"},
       {"no section", {'k', 'e', 'y', '=', '1', '\n'}, no_section},
   };
   for (const int mode : {kWriteModeCompressed, kWriteModeCrypto}) {
@@ -131,19 +151,9 @@ TEST_F(SystemSaveRecovery, TextSaveCutShortIsDamagedNotReadAsValid) {
     std::size_t length = bytes.size() - cut;
     while (bytes[length - 2] == 0x0A && bytes[length - 1] == 0x00) length -= 2;
     bytes.resize(length);
-    WriteBytes(SavePath(), bytes);
-    InvalidateSystemSaveCache(true);
-    ClearLog();
-
-    bool dialog = true;
-    int monitor = 0;
-    ASSERT_TRUE(StartUpSystemSave(&display, &dialog, &monitor));
+    ASSERT_TRUE(StartOver(bytes));
     EXPECT_TRUE(Logged("ends early"));
-    bool kept = false;
-    for (const std::string& name : FilesStartingWith("systemdata.dat.bad-load-")) {
-      kept = kept || ReadBytes(GetSaveFolderPath() + name) == bytes;
-    }
-    EXPECT_TRUE(kept) << "the damaged file is kept aside";
+    EXPECT_TRUE(KeptAside(bytes)) << "the damaged file is kept aside";
     InvalidateSystemSaveCache(true);
     std::vector<SavedVar> loaded;
     ASSERT_TRUE(LoadPersistFlags(&loaded));
@@ -163,56 +173,116 @@ TEST_F(SystemSaveRecovery, TextSaveCutShortIsDamagedNotReadAsValid) {
   EXPECT_EQ(record.PersistFlags.size(), 1u);
 }
 
-// A plain-text save whose blocks were zeroed (its own length of NUL bytes)
-// once read as an empty save, and the next write kept the NULs as a line of
-// the file. It is damaged like one cut short: the start keeps it aside and
-// restores the earlier copy or makes a new save; a saver meeting it keeps it
-// aside too. No file written after it holds a NUL.
+// A plain-text save whose blocks were zeroed once read as an empty save (or,
+// with its byte-order mark gone, as UTF-8 matching no section), and the next
+// write kept the NULs as lines of the file. Whether the whole file, its first
+// 4 KiB or its first half went, it is damaged like one cut short: the start
+// keeps it aside and restores the earlier copy or makes a new save; a saver
+// meeting it keeps it aside too. No file written after it holds a NUL.
 TEST_F(SystemSaveRecovery, ZeroedTextSaveIsSetAsideAndNoWriteKeepsItsNuls) {
   const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}, {"sys.c", 3}};
+  std::vector<SavedVar> settings;
+  for (int i = 0; i < 200; ++i) settings.push_back({"config.setting" + std::to_string(i), i});
   const auto holds_nul = [this] {
     std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
     return bytes.empty() || DecodeSaveText(bytes).find(u'\0') != std::u16string::npos;
   };
-  for (const bool earlier_copy : {true, false}) {
-    SCOPED_TRACE(earlier_copy ? "an earlier copy to restore" : "nothing to restore");
-    SetSaveDataMode(kWriteModeText);
-    DisplayConfig display;
-    ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
-    ASSERT_TRUE(SavePersistFlags(flags));
-    const std::vector<std::uint8_t> good = ReadBytes(SavePath());
-    if (earlier_copy) WriteBytes(SavePath() + ".bad-load-20000101-000000", good);
-    const std::vector<std::uint8_t> zeros(good.size(), 0);
-    WriteBytes(SavePath(), zeros);
-    InvalidateSystemSaveCache(true);
-    ClearLog();
+  struct Case {
+    const char* name;
+    std::size_t (*zeroed)(std::size_t size);
+  };
+  const Case cases[] = {
+      {"the whole file", [](std::size_t size) { return size; }},
+      {"its first 4 KiB", [](std::size_t) { return std::size_t{4096}; }},
+      {"its first half", [](std::size_t size) { return size / 2; }},
+  };
+  for (const Case& c : cases) {
+    for (const bool earlier_copy : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier_copy ? ", an earlier copy to restore" : ", nothing to restore"));
+      SetSaveDataMode(kWriteModeText);
+      DisplayConfig display;
+      ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+      ASSERT_TRUE(SavePersistFlags(flags));
+      ASSERT_TRUE(SaveGameConfigVars(settings));
+      const std::vector<std::uint8_t> good = ReadBytes(SavePath());
+      ASSERT_GT(good.size(), 8192u);
+      if (earlier_copy) WriteBytes(SavePath() + ".bad-load-20000101-000000", good);
+      std::vector<std::uint8_t> damaged = good;
+      std::fill_n(damaged.begin(), c.zeroed(good.size()), std::uint8_t{0});
+      ASSERT_TRUE(StartOver(damaged));
+      EXPECT_TRUE(Logged("[SystemSave] systemdata holds NUL bytes and is no UTF-16 text (" +
+                         std::to_string(good.size()) + " bytes, the first NUL at 0); treated as damaged"))
+          << Log();
+      EXPECT_TRUE(KeptAside(damaged)) << "the damaged file is kept aside";
+      EXPECT_FALSE(holds_nul());
+      InvalidateSystemSaveCache(true);
+      std::vector<SavedVar> loaded;
+      EXPECT_EQ(LoadPersistFlags(&loaded), earlier_copy);
+      EXPECT_EQ(loaded.size(), earlier_copy ? flags.size() : 0u);
 
-    bool dialog = true;
-    int monitor = 0;
-    ASSERT_TRUE(StartUpSystemSave(&display, &dialog, &monitor));
-    EXPECT_TRUE(Logged("holds nothing but NUL bytes")) << Log();
-    bool kept = false;
-    for (const std::string& name : FilesStartingWith("systemdata.dat.bad-load-")) {
-      kept = kept || ReadBytes(GetSaveFolderPath() + name) == zeros;
+      // A section save that meets a damaged file without a start in between.
+      WriteBytes(SavePath(), damaged);
+      InvalidateSystemSaveCache(true);
+      EXPECT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+      EXPECT_FALSE(holds_nul());
+      EXPECT_FALSE(FilesStartingWith("systemdata.dat.bad-save-").empty());
+      for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+        std::filesystem::remove(GetSaveFolderPath() + name);
+      }
+      ResetSystemSaveStateForTests();
     }
-    EXPECT_TRUE(kept) << "the zeroed file is kept aside";
-    EXPECT_FALSE(holds_nul());
-    InvalidateSystemSaveCache(true);
-    std::vector<SavedVar> loaded;
-    EXPECT_EQ(LoadPersistFlags(&loaded), earlier_copy);
-    EXPECT_EQ(loaded.size(), earlier_copy ? flags.size() : 0u);
-
-    // A section save that meets a zeroed file without a start in between.
-    WriteBytes(SavePath(), zeros);
-    InvalidateSystemSaveCache(true);
-    EXPECT_TRUE(SaveWindowRect({10, 20, 300, 400}));
-    EXPECT_FALSE(holds_nul());
-    EXPECT_FALSE(FilesStartingWith("systemdata.dat.bad-save-").empty());
-    for (const std::string& name : FilesStartingWith("systemdata.dat")) {
-      std::filesystem::remove(GetSaveFolderPath() + name);
-    }
-    ResetSystemSaveStateForTests();
   }
+}
+
+// A zeroed stretch inside a UTF-16 save (the byte-order mark kept) costs
+// only the lines it touches: they are dropped with a line in the log and
+// never written back, and every other line reads as before. The file stays
+// where it is.
+TEST_F(SystemSaveRecovery, NulCharactersInsideATextSaveDropOnlyTheirLines) {
+  SetSaveDataMode(kWriteModeText);
+  DisplayConfig display;
+  ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+  std::vector<SavedVar> settings;
+  for (int i = 0; i < 20; ++i) settings.push_back({"config.setting" + std::to_string(i), i});
+  ASSERT_TRUE(SaveGameConfigVars(settings));
+  ASSERT_TRUE(SavePersistFlags({{"sys.a", 1}}));
+  ASSERT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+  std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+  const std::u16string text = DecodeSaveText(bytes);
+  const std::size_t at = text.find(u"config.setting5=");
+  ASSERT_NE(at, std::u16string::npos);
+  // 200 bytes (100 characters) from the middle of config.setting5's line on.
+  std::fill_n(bytes.begin() + 2 + 2 * (at + 4), 200, std::uint8_t{0});
+  ASSERT_TRUE(StartOver(bytes));
+  EXPECT_TRUE(Logged("[SystemSave] systemdata drops 1 line(s) holding NUL characters")) << Log();
+  EXPECT_TRUE(FilesStartingWith("systemdata.dat.bad-").empty());
+  InvalidateSystemSaveCache(true);
+  std::vector<SavedVar> loaded;
+  ASSERT_TRUE(LoadGameConfigVars(&loaded));
+  // The zeroed stretch ran from config.setting5's line into config.setting10's,
+  // so their line ends went with it: one line, six settings.
+  std::vector<SavedVar> expected;
+  for (const SavedVar& var : settings) {
+    if (var.value < 5 || var.value > 10) expected.push_back(var);
+  }
+  EXPECT_EQ(loaded, expected);
+  ASSERT_TRUE(LoadPersistFlags(&loaded));
+  EXPECT_EQ(loaded, (std::vector<SavedVar>{{"sys.a", 1}}));
+  WindowRect rect;
+  ASSERT_TRUE(LoadWindowRect(&rect));
+  EXPECT_EQ(rect.right, 300);
+
+  // Any write leaves the damaged line out; the rest is written back as read.
+  ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
+  const std::u16string written = DecodeSaveText(ReadBytes(SavePath()));
+  EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
+  EXPECT_EQ(written.find(u"%00"), std::u16string::npos);
+  EXPECT_NE(written.find(u"config.setting19=19"), std::u16string::npos);
+  ClearLog();
+  InvalidateSystemSaveCache(true);
+  ASSERT_TRUE(LoadGameConfigVars(&loaded));
+  EXPECT_EQ(loaded, expected);
+  EXPECT_FALSE(Logged("holding NUL characters"));
 }
 
 TEST_F(SystemSaveRecovery, EmptyFileWithoutBakStillLoadsAsBefore) {

@@ -26,6 +26,14 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 
 bool IsBlank(const TextLine& line) { return TrimText(line.raw).empty(); }
 
+bool IsUtf16SaveText(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+}
+
+bool IsSdatBytes(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 4 && bytes[0] == 'S' && bytes[1] == 'D' && bytes[2] == 'A' && bytes[3] == 'T';
+}
+
 // Inserts after the last keyed or non-blank line, so trailing blank lines stay
 // at the end of the section.
 void AppendLine(TextSection* section, TextLine line) {
@@ -82,8 +90,41 @@ std::u16string DecodeSaveText(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
-bool HoldsOnlyNulBytes(const std::vector<std::uint8_t>& bytes) {
-  return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
+bool IsNulDamagedText(const std::vector<std::uint8_t>& bytes) {
+  if (IsUtf16SaveText(bytes) || IsSdatBytes(bytes)) return false;
+  return std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end();
+}
+
+std::size_t DropLinesHoldingNul(std::vector<std::uint8_t>* bytes, std::size_t* first_line) {
+  if (first_line != nullptr) *first_line = 0;
+  if (!IsUtf16SaveText(*bytes)) return 0;
+  const std::vector<std::uint8_t>& in = *bytes;
+  std::vector<std::uint8_t> kept(in.begin(), in.begin() + 2);
+  kept.reserve(in.size());
+  std::size_t dropped = 0;
+  std::size_t line_number = 1;
+  std::size_t line_start = 2;
+  bool holds_nul = false;
+  // Code units two bytes at a time; an odd last byte stays with the last line.
+  for (std::size_t i = 2; i < in.size(); i += 2) {
+    const bool whole_unit = i + 1 < in.size();
+    if (whole_unit && in[i] == 0 && in[i + 1] == 0) holds_nul = true;
+    const bool line_end = whole_unit && in[i] == 0x0A && in[i + 1] == 0;
+    const bool last = i + 2 >= in.size();
+    if (!line_end && !last) continue;
+    const std::size_t line_after = std::min(i + 2, in.size());
+    if (holds_nul) {
+      if (dropped++ == 0 && first_line != nullptr) *first_line = line_number;
+    } else {
+      kept.insert(kept.end(), in.begin() + static_cast<std::ptrdiff_t>(line_start),
+                  in.begin() + static_cast<std::ptrdiff_t>(line_after));
+    }
+    holds_nul = false;
+    line_start = line_after;
+    ++line_number;
+  }
+  if (dropped > 0) *bytes = std::move(kept);
+  return dropped;
 }
 
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text) {
@@ -105,11 +146,18 @@ bool SectionedText::LoadFile(std::string_view path) {
   m_sections.push_back(TextSection{});
   m_original_bytes.clear();
   m_loaded_from_text = false;
+  m_dropped_nul_lines = 0;
   std::vector<std::uint8_t> bytes;
-  if (!ReadSystemSaveFileBytes(path, &bytes) || bytes.empty() || HoldsOnlyNulBytes(bytes)) return false;
+  if (!ReadSystemSaveFileBytes(path, &bytes) || bytes.empty()) return false;
+  if (IsSdatBytes(bytes)) {
+    m_original_bytes = bytes;
+    return true;
+  }
+  if (IsNulDamagedText(bytes)) return false;
   m_original_bytes = bytes;
-  if (bytes.size() >= 4 && bytes[0] == 'S' && bytes[1] == 'D' && bytes[2] == 'A' && bytes[3] == 'T') return true;
   m_loaded_from_text = true;
+  // A damaged line is neither read nor written back: the next write leaves it out.
+  m_dropped_nul_lines = DropLinesHoldingNul(&bytes, nullptr);
   LoadText(DecodeSaveText(bytes));
   return true;
 }

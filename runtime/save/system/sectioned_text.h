@@ -30,8 +30,11 @@ class SectionedText final {
 
   /// Replaces the content with the file (at most 16 MiB). A missing, empty,
   /// too large or container ("SDAT") file gives an empty model; so does a
-  /// file of nothing but NUL bytes, which decodes as no text (false).
+  /// text damaged by NUL bytes (IsNulDamagedText: false). The lines of a
+  /// UTF-16 text that hold a NUL character are left out, so a write drops them.
   bool LoadFile(std::string_view path);
+  /// Lines the last LoadFile left out for a NUL character.
+  std::size_t droppedNulLines() const { return m_dropped_nul_lines; }
   /// Parses text (tests and the loader).
   void LoadText(std::u16string_view text);
   /// Pairs of the first named section of that name; false when there is none.
@@ -52,14 +55,22 @@ class SectionedText final {
   std::vector<TextSection> m_sections;
   std::vector<std::uint8_t> m_original_bytes;
   bool m_loaded_from_text = false;
+  std::size_t m_dropped_nul_lines = 0;
 };
 
 /// Bytes of the plain-text file to text: UTF-16LE after FF FE, else UTF-8
 /// (BOM skipped), else CP932; empty when nothing decodes.
 std::u16string DecodeSaveText(const std::vector<std::uint8_t>& bytes);
-/// True for bytes that are there and all zero: a file whose blocks were
-/// zeroed under it. No text form decodes it.
-bool HoldsOnlyNulBytes(const std::vector<std::uint8_t>& bytes);
+/// True for the bytes of a text that is neither UTF-16 (FF FE) nor a
+/// container ("SDAT") and holds a NUL byte: blocks zeroed under it (the
+/// byte-order mark among them, when the first block went). No text the
+/// writers leave holds one, so no line of such a file is trusted.
+bool IsNulDamagedText(const std::vector<std::uint8_t>& bytes);
+/// In UTF-16 text bytes (FF FE), removes every line that holds a NUL
+/// character (a zeroed stretch inside the file) and answers how many went,
+/// with the 1-based number of the first in `first_line` (0 when none). Other
+/// bytes are left as they are.
+std::size_t DropLinesHoldingNul(std::vector<std::uint8_t>* bytes, std::size_t* first_line);
 /// FF FE and the UTF-16LE code units.
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text);
 /// Comparison of names and keys: equal length, ASCII case folded.

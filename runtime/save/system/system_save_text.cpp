@@ -540,22 +540,31 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
     LogOversizeText(path, size);
     return false;
   }
+  std::vector<std::uint8_t> bytes;
+  if (!ReadSystemSaveFileBytes(path, &bytes)) return false;
+  if (IsNulDamagedText(bytes)) {
+    // Zeroed blocks (the byte-order mark among them when the first went):
+    // damaged as a whole, so the caller keeps it aside and tries the backups.
+    const auto first = std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) - bytes.begin();
+    DebugPrintf("[SystemSave] systemdata holds NUL bytes and is no UTF-16 text (%zu bytes, the first NUL at %td); "
+                "treated as damaged path=\"%.*s\"\n",
+                bytes.size(), first, static_cast<int>(path.size()), path.data());
+    return false;
+  }
+  std::size_t first_line = 0;
+  const std::size_t dropped = DropLinesHoldingNul(&bytes, &first_line);
+  if (dropped > 0) {
+    // A zeroed stretch inside a UTF-16 file: only its lines are lost.
+    DebugPrintf("[SystemSave] systemdata drops %zu line(s) holding NUL characters (the first is line %zu); the "
+                "other lines are read path=\"%.*s\"\n",
+                dropped, first_line, static_cast<int>(path.size()), path.data());
+  }
   IniDocument doc;
-  if (!doc.LoadFile(path)) return false;
+  if (!doc.LoadBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) return false;
   ReadFirstPass(FirstPass(doc), &record);
   SectionedText text;
   const bool second_pass = text.LoadFile(path);
-  if (!second_pass && size > 0) {
-    // The sections must not be lost silently. A file of nothing but NUL
-    // bytes (its blocks zeroed under it) decodes as no text: damaged, so the
-    // caller keeps it aside and tries the backups.
-    std::vector<std::uint8_t> bytes;
-    if (ReadSystemSaveFileBytes(path, &bytes) && HoldsOnlyNulBytes(bytes)) {
-      DebugPrintf("[SystemSave] systemdata holds nothing but NUL bytes (%zu); treated as damaged path=\"%.*s\"\n",
-                  bytes.size(), static_cast<int>(path.size()), path.data());
-    }
-    return false;
-  }
+  if (!second_pass && size > 0) return false;  // the sections must not be lost silently
   if (second_pass) ReadSecondPass(text, &record);
   std::string why;
   if (second_pass && SystemTextEndsEarly(path, text, record, &why)) {

@@ -175,22 +175,58 @@ TEST_F(MainDialogTest, CaptionsFromTheGuiFile) {
   EXPECT_EQ(m_boxes.back().first, "エンジン設定");
 }
 
-// A damaged container: the opening says plainly that it could not be read,
-// never that it can be read and saved in its form, and leaves it in place.
+// A damaged container, a text save whose first half was zeroed (its
+// byte-order mark with it): the opening says plainly that it could not be
+// read, never that it can be read and saved in its form, and leaves it in place.
 TEST_F(MainDialogTest, ADamagedSystemDataIsReportedAndLeftInPlace) {
-  const std::string damaged = std::string("SDAT\x01\x02", 6) + std::string(40, '\x11');
-  WriteText(m_game / "save/systemdata.dat", damaged);
+  torvex::SystemSaveData record;
+  record.Reset();
+  for (int i = 0; i < 200; ++i) record.GameConfigVars.push_back({"config.setting" + std::to_string(i), i});
+  record.presenceMask |= torvex::HasGameConfig;
+  fs::create_directories(m_root / "good");
+  ASSERT_TRUE(torvex::WriteSystemDataFile((m_root / "good/systemdata.dat").string(), record, torvex::kWriteModeText));
+  std::string zeroed_half = ReadText(m_root / "good/systemdata.dat");
+  std::fill_n(zeroed_half.begin(), zeroed_half.size() / 2, '\0');
+  for (const std::string& damaged : {std::string("SDAT\x01\x02", 6) + std::string(40, '\x11'), zeroed_half}) {
+    SCOPED_TRACE(damaged.size());
+    fs::remove_all(m_game / "save");
+    WriteText(m_game / "save/systemdata.dat", damaged);
+    m_boxes.clear();
+    SettingsModel model;
+    MainDialog dialog(&model);
+    dialog.Initialise();
+    bool told = false;
+    for (const auto& [caption, text] : m_boxes) {
+      told = told || text.starts_with("systemdata.dat を読めませんでした");
+      EXPECT_EQ(text.find("この形式のまま"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(ReadText(m_game / "save/systemdata.dat"), damaged);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_game / "save"), {}), 1);
+  }
+}
+
+// A config.ini the game refuses: the opening says so, and a save of other
+// settings leaves that file as it is.
+TEST_F(MainDialogTest, AConfigIniTheGameRefusesIsReportedAndLeftInPlace) {
+  const std::string ini = "[Window]\r\nTitle=Sample" + std::string(6, '\0') + "\r\n[Confirm]\r\nExitType=1\r\n";
+  WriteText(m_game / "config.ini", ini);
   SettingsModel model;
   MainDialog dialog(&model);
   dialog.Initialise();
+  dialog.show();
   bool told = false;
   for (const auto& [caption, text] : m_boxes) {
-    told = told || text.starts_with("systemdata.dat を読めませんでした");
-    EXPECT_EQ(text.find("この形式のまま"), std::string::npos) << text;
+    told = told || text.starts_with("config.ini を読めませんでした（テキストではありません");
   }
   EXPECT_TRUE(told);
-  EXPECT_EQ(ReadText(m_game / "save/systemdata.dat"), damaged);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_game / "save"), {}), 1);
+  model.Edit.ClientWidth = 1024;
+  model.Edit.ExitDialog = 0;
+  dialog.SaveSettings();
+  EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_EQ(again.Edit.ClientWidth, 1024);
 }
 
 TEST_F(MainDialogTest, EscapeAsksAndEnterSaves) {

@@ -54,6 +54,24 @@ class PeripheryPagesTest : public torvex_tools::settings::page_testing::Settings
   }
 };
 
+// Both config.ini pages open with `head` in their description, every input
+// but the description grey, and their store changes nothing.
+void ExpectBootPagesLocked(SettingsModel* model, const std::string& head) {
+  for (int id : {243, 242}) {
+    ShownPage shown(id, model);
+    EXPECT_EQ(shown.Description().rfind(head, 0), 0u) << id << " " << shown.Description();
+    int inputs = 0;
+    for (QObject* child : shown.page->window->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget || widget->objectName() == "2003") continue;
+      EXPECT_FALSE(widget->isEnabled()) << id << " " << widget->objectName().toStdString();
+      ++inputs;
+    }
+    EXPECT_GT(inputs, 3);
+    shown.page->StoreControls();
+  }
+}
+
 TEST_F(PeripheryPagesTest, LicenceIsSearchedUpToTheGrandparentFolder) {
   const fs::path start = m_root / "a/b/c";
   fs::create_directories(start);
@@ -327,25 +345,30 @@ TEST_F(PeripheryPagesTest, BootPagesAreLockedWhenTheWorkTurnsConfigIniOff) {
   model.LoadAll();
   ASSERT_FALSE(model.IniEnabled);
   const SettingsRecord before = model.Edit;
-  for (int id : {243, 242}) {
-    ShownPage shown(id, &model);
-    EXPECT_EQ(shown.Description().rfind("※ この作品は config.ini を使いません", 0), 0u) << id;
-    int inputs = 0;
-    for (QObject* child : shown.page->window->children()) {
-      auto* widget = qobject_cast<QWidget*>(child);
-      if (!widget || widget->objectName() == "2003") continue;
-      EXPECT_FALSE(widget->isEnabled()) << id << " " << widget->objectName().toStdString();
-      ++inputs;
-    }
-    EXPECT_GT(inputs, 3);
-    shown.page->StoreControls();
-  }
+  ExpectBootPagesLocked(&model, "※ この作品は config.ini を使いません");
   // The values shown were those read, and nothing was stored or written.
   EXPECT_EQ(model.Edit, before);
   EXPECT_EQ(model.Edit.AspectRatioLock, 2);
   model.Edit.ClientWidth = 1000;
   EXPECT_TRUE(model.Save());
   EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+}
+
+// A config.ini the game refuses (NUL bytes in a UTF-8 file): both pages say
+// so at the head of their description and take no input, since nothing of
+// theirs would be written.
+TEST_F(PeripheryPagesTest, BootPagesSayAConfigIniTheGameRefusesIsLeftAsItIs) {
+  const std::string ini = "[Window]\r\nTitle=Sample" + std::string(6, '\0') + "\r\n[Confirm]\r\nExitType=1\r\n";
+  WriteText(m_game / "config.ini", ini);
+  SettingsModel model;
+  model.LoadAll();
+  ASSERT_TRUE(model.IniEnabled);
+  const SettingsRecord before = model.Edit;
+  ExpectBootPagesLocked(&model,
+                        "※ config.ini を読めませんでした（テキストではありません（UTF-8、UTF-16、Shift_JIS "
+                        "で書いてください））。\nゲームもこのファイルを使わず");
+  EXPECT_EQ(model.Edit, before);
+  EXPECT_EQ(model.Edit.ExitType, 3);
 }
 
 // A model whose game has saved its settings, with the author's rows.

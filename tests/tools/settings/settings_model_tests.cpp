@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/config_ini.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save.h"
@@ -52,6 +53,12 @@ class SettingsModelTest : public torvex_tools::settings::page_testing::SettingsT
     record.FPS = 30;
     record.TopMost = 1;
     record.presenceMask |= torvex::HasFps | torvex::HasTopMost;
+    return record;
+  }
+  // The record with `count` settings variables, config.setting<i> = i.
+  static torvex::SystemSaveData WithSettings(torvex::SystemSaveData record, int count) {
+    for (int i = 0; i < count; ++i) record.GameConfigVars.push_back({"config.setting" + std::to_string(i), i});
+    record.presenceMask |= torvex::HasGameConfig;
     return record;
   }
   static std::vector<std::string> Lines(const std::string& bytes) {
@@ -127,11 +134,17 @@ TEST_F(SettingsModelTest, FollowsARedirectAndDetectsTheContainer) {
 }
 
 // Opening the tool over a systemdata.dat it cannot read (a damaged
-// container, a text save whose blocks were zeroed) leaves the file as it is
-// and says so; a save keeps it as a backup before writing a new one, which
-// holds nothing of the old file.
+// container, a text save whose blocks were zeroed: all of them, its first
+// 4 KiB, its first half) leaves the file as it is and says so; a save keeps
+// it as a backup before writing a new one, which holds nothing of the old file.
 TEST_F(SettingsModelTest, AnUnreadableSystemDataStaysUntilASaveKeepsItAsBackup) {
-  const std::string cases[] = {std::string("SDAT\x01\x01", 6) + std::string(64, '\x7f'), std::string(2120, '\0')};
+  WriteSystemData(m_root / "good", WithSettings(Record(""), 200), torvex::kWriteModeText);
+  const std::string good = ReadText(m_root / "good/systemdata.dat");
+  ASSERT_GT(good.size(), 8192u);
+  const std::string zeroed_block = std::string(4096, '\0') + good.substr(4096);
+  const std::string zeroed_half = std::string(good.size() / 2, '\0') + good.substr(good.size() / 2);
+  const std::string cases[] = {std::string("SDAT\x01\x01", 6) + std::string(64, '\x7f'), std::string(2120, '\0'),
+                               zeroed_block, zeroed_half};
   for (const std::string& damaged : cases) {
     SCOPED_TRACE(damaged.size());
     fs::remove_all(SaveDir());
@@ -163,6 +176,45 @@ TEST_F(SettingsModelTest, AnUnreadableSystemDataStaysUntilASaveKeepsItAsBackup) 
     EXPECT_NE(again.StorageFormat, 3);
     EXPECT_EQ(again.Edit.FPS, 45);
   }
+}
+
+// NUL characters inside a UTF-16 save (the byte-order mark kept) cost only
+// their line, as in the game: the tool reads every other value without a
+// warning, and its save writes the file without that line.
+TEST_F(SettingsModelTest, NulCharactersInsideASystemDataDropOnlyTheirLine) {
+  WriteSystemData(SaveDir(), WithSettings(Record(""), 20), torvex::kWriteModeText);
+  std::string bytes = ReadText(SaveDir() / "systemdata.dat");
+  const std::string utf16_key = std::string("c\0o\0n\0f\0i\0g\0.\0s\0e\0t\0t\0i\0n\0g\0" "5\0=\0", 32);
+  const std::size_t at = bytes.find(utf16_key);
+  ASSERT_NE(at, std::string::npos);
+  // 200 NUL bytes from inside config.setting5's line into config.setting10's.
+  bytes.replace(at + 8, 200, std::string(200, '\0'));
+  WriteText(SaveDir() / "systemdata.dat", bytes);
+
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_EQ(model.StorageFormat, 1);
+  EXPECT_TRUE(model.SystemDataProblem.empty()) << model.SystemDataProblem;
+  EXPECT_EQ(model.Edit.FPS, 30);
+  EXPECT_EQ(model.Edit.ClientWidth, 1024);
+  std::vector<torvex::SavedVar> expected;
+  for (const torvex::SavedVar& var : WithSettings(Record(""), 20).GameConfigVars) {
+    if (var.value < 5 || var.value > 10) expected.push_back(var);
+  }
+  EXPECT_EQ(model.Edit.GameConfigVars, expected);
+
+  model.Edit.FPS = 45;
+  ASSERT_TRUE(model.Save());
+  std::string text;
+  ASSERT_TRUE(torvex::TextFileBytesToUtf8(ReadText(SaveDir() / "systemdata.dat"), &text));
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(text.find("%00"), std::string::npos);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_EQ(again.Edit.FPS, 45);
+  // What was read, with the window's mirror variable that the save adds.
+  EXPECT_EQ(again.Edit.GameConfigVars, model.Edit.GameConfigVars);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), again.Edit.GameConfigVars.begin()));
 }
 
 // A huge systemdata.dat (sparse, so it costs no disk) is refused by its size
@@ -392,6 +444,50 @@ TEST_F(SettingsModelTest, ConfigIniWritesOnlyChangedValuesInTheirWords) {
   model.Edit.Title = "Other";
   ASSERT_TRUE(model.Save());
   EXPECT_EQ(ReadText(m_game / "config.ini"), text);
+}
+
+// A config.ini the game refuses whole (NUL bytes in a UTF-8 file, so no
+// text) gives the tool no value, not even its save settings, is named as
+// refused, and is never written into: the game would go on refusing it. The
+// systemdata.dat is saved as ever.
+TEST_F(SettingsModelTest, AConfigIniTheGameRefusesGivesNoValueAndIsNeverWritten) {
+  const std::string ini = "[Window]\r\nTitle=Sample" + std::string(6, '\0') +
+                          "Game\r\n[Confirm]\r\nExitType=1\r\n[SystemSave]\r\nBrandName=Maker\r\nGameName=Game\r\n";
+  WriteText(m_game / "config.ini", ini);
+  torvex::ConfigIniPlan plan;
+  ASSERT_FALSE(torvex::PlanConfigIniFile((m_game / "config.ini").string(), &plan)) << "the game refuses it";
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_TRUE(model.ConfigIniExists);
+  EXPECT_EQ(model.ConfigIniProblem.rfind("config.ini を読めませんでした（テキストではありません（UTF-8、UTF-16、Shift_JIS "
+                                         "で書いてください））。\n",
+                                         0),
+            0u)
+      << model.ConfigIniProblem;
+  EXPECT_EQ(model.Edit.ExitType, 3);
+  EXPECT_EQ(model.Edit.Title, "");
+  EXPECT_EQ(model.SaveSettingsSource, 3);
+  EXPECT_EQ(model.Edit.BrandName, "");
+
+  model.Edit.ExitDialog = 1;
+  model.Edit.Title = "Other";
+  model.Edit.FPS = 45;
+  ASSERT_TRUE(model.Save());
+  EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_EQ(again.Edit.FPS, 45);
+  EXPECT_FALSE(again.ConfigIniProblem.empty());
+
+  // The same file as text: its values are taken again and the problem goes.
+  std::string mended = ini;
+  mended.erase(mended.find('\0'), 6);
+  WriteText(m_game / "config.ini", mended);
+  again.LoadAll();
+  EXPECT_TRUE(again.ConfigIniProblem.empty());
+  EXPECT_EQ(again.Edit.ExitType, 1);
+  EXPECT_EQ(again.Edit.Title, "SampleGame");
+  EXPECT_EQ(again.SaveSettingsSource, 2);
 }
 
 TEST_F(SettingsModelTest, LoadFromFileTakesSettingsTextsAndSystemData) {

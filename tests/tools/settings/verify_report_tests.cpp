@@ -112,6 +112,12 @@ TEST_F(VerifyTest, FileStatesGiveTheirLinesAndVerdicts) {
     model.Edit.ScreenMode = "TRUE";
     EXPECT_TRUE(Has(Lines(RunIntegrityCheck(&model)),
                     "[注意] [Display] ScreenMode=TRUE（ゲームはウィンドウ表示として扱います）"));
+    // A config.ini the game refuses is found but named as refused.
+    WriteText(m_game / "config.ini", "[Window]\r\nTitle=x" + std::string(6, '\0') + "\r\n");
+    model.LoadAll();
+    EXPECT_TRUE(Has(Lines(RunIntegrityCheck(&model)),
+                    "[注意] config.ini を読めませんでした（テキストではありません"
+                    "（UTF-8、UTF-16、Shift_JIS で書いてください））。"));
   }
   // A folder that cannot be written gives the NG line.
   fs::permissions(save, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);

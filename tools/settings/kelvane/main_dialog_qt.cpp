@@ -187,6 +187,9 @@ void MainDialog::Initialise() {
   if (m_model->StorageFormat == 3) {
     torvex::ShowMessageBox(nullptr, caption, m_model->SystemDataProblem, torvex::MessageBoxIcon::kWarning);
   }
+  if (m_model->IniEnabled && !m_model->ConfigIniProblem.empty()) {
+    torvex::ShowMessageBox(nullptr, caption, m_model->ConfigIniProblem, torvex::MessageBoxIcon::kWarning);
+  }
   if (m_model->StorageFormat == 2) {
     torvex::ShowMessageBox(
         nullptr, caption,

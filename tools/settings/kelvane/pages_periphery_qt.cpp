@@ -366,6 +366,17 @@ void LockPage(PageBase* page) {
 
 std::u16string ExeFolderText(const SettingsModel& model) { return Wide(WithoutTrailingSeparator(model.GameFolder())); }
 
+// The pages change nothing that the game would not read: config.ini is off
+// for this work, or the file is one the game refuses whole.
+bool IniPageLocked(const SettingsModel& model) { return !model.IniEnabled || !model.ConfigIniProblem.empty(); }
+
+// The head of the description of a config.ini the game refuses.
+std::u16string RefusedIniNotice(const SettingsModel& model) {
+  std::u16string text = u"※ " + Wide(model.ConfigIniProblem);
+  for (std::size_t at = 0; (at = text.find(u'\n', at)) != std::u16string::npos; at += 2) text.replace(at, 1, u"\r\n");
+  return text + u"\r\n\r\n";
+}
+
 void FillChoices(QComboBox* combo, std::initializer_list<const char16_t*> texts, int selected) {
   if (!combo) return;
   combo->clear();
@@ -409,6 +420,8 @@ class PageBootConfig final : public PeripheryPage {
              u"  ウィンドウの枠で大きさを変えられるか → 「ゲーム内の設定 > 文章・操作」\r\n"
              u"  フレームレートの上限 → 「ウィンドウ > 動作フレーム」\r\n"
              u"  タイトル・多重起動・起動スクリプト・アイコン → 作品が決めています\r\n\r\n";
+    } else if (!model->ConfigIniProblem.empty()) {
+      text = RefusedIniNotice(*model);
     } else if (!model->ConfigIniExists) {
       text = u"※ " + exe + u"\\config.ini が見つかりませんでした。\r\n"
              u"ここで値を変えて「設定」を押したときに、はじめて作られます。\r\n\r\n";
@@ -423,10 +436,10 @@ class PageBootConfig final : public PeripheryPage {
             u"[Window] IconPath / IconDir / IconFile: ウィンドウのアイコン。IconPath が IconDir + IconFile より先です。\r\n"
             u"  相対パスは exe のフォルダから探します。";
     ShowDescription({}, text);
-    if (!model->IniEnabled) LockPage(this);
+    if (IniPageLocked(*model)) LockPage(this);
   }
   void StoreControls() override {
-    if (!model || !model->IniEnabled) return;
+    if (!model || IniPageLocked(*model)) return;
     SettingsRecord& r = model->Edit;
     r.Title = EditText(Control(2401));
     r.SingleInstanceKey = EditText(Control(2410));
@@ -507,6 +520,8 @@ class PageExitConfirm final : public PeripheryPage {
     if (!model->IniEnabled) {
       text = std::u16string(kLockedFirstLines) +
              u"終了するときの確認は、ゲームの環境設定の画面（ダイアログ設定）で切り替えます。\r\n\r\n";
+    } else if (!model->ConfigIniProblem.empty()) {
+      text = RefusedIniNotice(*model);
     } else if (!model->ConfigIniExists) {
       text = u"※ " + ExeFolderText(*model) + u"\\config.ini がまだ存在しません。\r\n"
              u"ここで値を変えて「設定」を押したときに、はじめて作られます。\r\n\r\n";
@@ -519,10 +534,10 @@ class PageExitConfirm final : public PeripheryPage {
             u"いずれも 0..3 で指定します:\r\n"
             u"  0=なし / 1=Win MessageBox / 2=RC Dialog / 3=画像 Dialog";
     ShowDescription({}, text);
-    if (!model->IniEnabled) LockPage(this);
+    if (IniPageLocked(*model)) LockPage(this);
   }
   void StoreControls() override {
-    if (!model || !model->IniEnabled) return;
+    if (!model || IniPageLocked(*model)) return;
     model->Edit.ExitDialog = IsChecked(2391) ? 0 : 1;
     model->Edit.ExitType = ComboSelection(Control(2393));
     model->Edit.MenuExitType = ComboSelection(Control(2395));

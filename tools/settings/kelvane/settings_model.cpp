@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "runtime/core/config_ini.h"
 #include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
 #include "runtime/storage/pack_crypto.h"
@@ -199,7 +200,6 @@ void SettingsModel::ReadSaveSettings() {
                       Utf8ToWide(PackError);
   }
   torvex::IniDocument ini;
-  const std::string ini_path = GameFolder() + "config.ini";
   std::string brand;
   std::string game;
   std::string id;
@@ -210,7 +210,7 @@ void SettingsModel::ReadSaveSettings() {
     for (const auto& [key, value] : keys) any = ini.GetString("SystemSave", key, value) || any;
     return any;
   };
-  if (IsExistingFile(ini_path) && ini.LoadFile(ini_path) &&
+  if (LoadGameConfigIni(&ini) &&
       read_any({{"BrandName", &brand}, {"GameName", &game}, {"SaveDataID", &id}, {"SaveRoot", &root}})) {
     SaveSettingsSource = 2;
     Edit.BrandName = brand;
@@ -272,11 +272,24 @@ void SettingsModel::FindFallbackSaveFolder() {
   }
 }
 
-void SettingsModel::ReadConfigIni() {
+// config.ini as the game reads it: a file the game refuses gives no value,
+// and ConfigIniProblem tells the player why.
+bool SettingsModel::LoadGameConfigIni(torvex::IniDocument* ini) {
   const std::string path = GameFolder() + "config.ini";
-  ConfigIniExists = IsExistingFile(path);
+  ConfigIniProblem.clear();
+  if (!IsExistingFile(path)) return false;
+  std::string why;
+  if (torvex::LoadConfigIniDocument(path, ini, &why)) return true;
+  ConfigIniProblem = "config.ini を読めませんでした（" + why +
+                     "）。\nゲームもこのファイルを使わず、作品の初期値で起動します。画面には既定の値を出しています。"
+                     "このファイルには書きません（直すか消してから、このツールを開き直してください）。";
+  return false;
+}
+
+void SettingsModel::ReadConfigIni() {
+  ConfigIniExists = IsExistingFile(GameFolder() + "config.ini");
   torvex::IniDocument ini;
-  if (!ConfigIniExists || !ini.LoadFile(path)) return;
+  if (!LoadGameConfigIni(&ini)) return;
   auto text = [&](const char* section, const char* key, std::string* out) {
     std::string value;
     if (ini.GetString(section, key, &value)) *out = value;
@@ -476,7 +489,9 @@ bool SettingsModel::Save() {
     SaveWroteChanges = true;
     if (mask & kChangeFont) FontSaved = true;
   }
-  if (IniEnabled && ConfigIniValuesDiffer(Edit, LoadedRecord)) {
+  // A config.ini the game refuses is left as it is: the game would go on
+  // refusing it whole, keys written here included.
+  if (IniEnabled && ConfigIniProblem.empty() && ConfigIniValuesDiffer(Edit, LoadedRecord)) {
     if (!WriteConfigIni()) return false;
     SaveWroteChanges = true;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ini.h"
 #include "runtime/storage/pack_source.h"
 #include "tools/settings/kelvane/settings_record.h"
 #include "tools/settings/saveid_report.h"
@@ -36,6 +37,10 @@ class SettingsModel final {
   std::string SystemDataProblem;
   int SaveSettingsSource = 0;  ///< 1 Config script, 2 config.ini, 3 default folder
   bool ConfigIniExists = false;
+  /// Why the game refuses config.ini as a whole (not text, too large,
+  /// unreadable), for the player; empty when it is read or missing. No value
+  /// is taken from a refused file and the save writes nothing into it.
+  std::string ConfigIniProblem;
   bool IniEnabled = true;
   bool FontSaved = false;
   bool GameConfigLoaded = false;
@@ -83,6 +88,7 @@ class SettingsModel final {
   void ReadSaveSettings();
   void ResolveSaveFolders();
   void FindFallbackSaveFolder();
+  bool LoadGameConfigIni(torvex::IniDocument* ini);
   void ReadConfigIni();
   bool WriteConfigIni();
   void ApplySaveLocationState();

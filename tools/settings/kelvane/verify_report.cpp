@@ -131,7 +131,10 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
 
   if (!model->IniEnabled) ok(u"config.ini: この作品は使いません（System.setIniEnabled(false)）");
   else if (!IsExistingFile(model->GameFolder() + "config.ini")) ok(u"Kelvane フォルダの config.ini: なし（作品の初期値で起動します）");
-  else ok(u"Kelvane フォルダの config.ini: 発見");
+  else if (!model->ConfigIniProblem.empty()) {
+    const std::string& problem = model->ConfigIniProblem;
+    note(Utf8ToWide(problem.substr(0, problem.find('\n'))));
+  } else ok(u"Kelvane フォルダの config.ini: 発見");
 
   if (model->SaveSettingsSource == 1) {
     ok(model->ScriptConfigPath.empty() ? std::u16string(u"スクリプト Config: 検出 (system\\Config.tsf / Config.txt)")
