@@ -366,8 +366,9 @@ constexpr ApiMethod kScreenMethods[] = {
     {"addMapItem", &AddMapItem},
     // args: name: text, prefix: text; answer: "Screen.setKeepOpen ok"; does: buttons whose action id starts with the
     //   prefix do not close the screen: show answers the id with the screen still up, and the next show goes on from
-    //   it with no fade. Only in a run begun by a scenario's sysscript, a message-window button's code or a window
-    //   menu's action: in a title button's code (Title.register) such a pick closes the screen as any other
+    //   it with no fade. Only in a run begun by a scenario's sysscript, by code registered for a message-window button
+    //   or by a window menu's action: in a title button's code (Title.register) such a pick closes the screen as any
+    //   other
     {"setKeepOpen", &SetKeepOpen},
     // args: name: text, actionId: text; answer: "Screen.setCancelAction ok"; does: the action id a right click or
     //   Escape gives
