@@ -750,6 +750,14 @@ def question_differences(tree, docs):
                 if written != held:
                     out.append("%s: the question kind `%s` has the %s %s, where the sources give %s" %
                                (SETTINGS_DOC, kind, column, written, held))
+    # The texts of any other kind: the last caption and prompt GetDialogText falls back to.
+    fallback = re.findall(r'\*(caption|prompt)\s*=\s*"([^"]+)"\s*;', tree.function(CONFIRM, "GetDialogText"))
+    if len(fallback) < 2:
+        raise ParseError("%s: the texts of any other kind are not where they were" % CONFIRM)
+    said = paragraph_names(lines, "Any other kind")
+    for what, text in fallback[-2:]:
+        if text not in said:
+            out.append("%s: any other kind's %s is `%s` in the sources" % (SETTINGS_DOC, what, text))
     out += save_screen_differences(tree, docs, kinds, types, asking)
     return out
 

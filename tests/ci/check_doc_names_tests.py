@@ -157,6 +157,8 @@ class DocNames(TreeCase):
              "docs/settings.md: the question kind `titleExit` has the type 1, where the sources give 3"),
             (check_doc_names.CONFIRM, '    {"qsave", ', '    {"rewind", "巻き戻し", "戻りますか?", ""},\n    {"qsave", ',
              "the question kinds do not list `rewind`"),
+            (check_doc_names.CONFIRM, '*prompt = "処理を続行しますか?";', '*prompt = "続けますか?";',
+             "any other kind's prompt is `続けますか?` in the sources"),
             (check_doc_names.CONFIRM, '{"image", "img", "picture"}', '{"image", "img", "picture", "pic"}',
              "the question type `3` is named image, img, picture, where the sources name it image, img, picture, pic"),
             (check_doc_names.CONFIRM, 'if (kind == "backlogJump") return "sceneJump";',
