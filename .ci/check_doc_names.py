@@ -599,6 +599,368 @@ def differences(root):
     for quoted in quoted_log_lines(docs[UPDATES_DOC]):
         if not any(p.fullmatch(quoted) for p in patterns):
             out.append("%s: `%s` is no line the game writes to its update log" % (UPDATES_DOC, quoted))
+    return out + window_part_differences(root)
+
+
+
+# ---- the questions and the window's own parts --------------------------------
+
+CONFIRM = "runtime/dialogs/confirm_dialog.cpp"
+DIALOG_SETTINGS = "runtime/core/config_state.h"
+ACTIONS = "runtime/script/system_script_actions.cpp"
+ABOUT = "runtime/dialogs/about_box.cpp"
+MAIN_WINDOW = "runtime/core/shell/main_window.cpp"
+INPUT_FRAMES = "runtime/input/input_service.cpp"
+SCREEN_DRAWING = "runtime/api/host/screen_show.cpp"
+MENU_BAR_DRAWING = "runtime/render/menu_bar.cpp"
+DOCS_INDEX = "docs/README.md"
+
+QUESTIONS_HEADING = "## The questions: their kinds and types"
+SAVE_SCREENS_HEADING = "### Save and load screens"
+ABOUT_HEADING = "### The about window"
+MENU_BAR_HEADING = "### The menu bar"
+TUTORIAL_SETTINGS_HEADING = "## 14. A settings screen"
+
+
+def question_types(tree):
+    """{type: [names]} of ParseDialogType, and the types in which ShowConfirmDialog shows the kind's own question
+    (a look given its prompt, or the picture dialog after the switch)."""
+    body = tree.function(CONFIRM, "ParseDialogType")
+    types = {}
+    for names, number in re.findall(r"for\s*\(\s*const char\s*\*\s*\w+\s*:\s*\{([^}]*)\}\s*\)\s*\{\s*if\s*\([^)]*\)"
+                                    r"\s*return\s+(\d+)\s*;", body):
+        types[number] = STRING_RE.findall(names)
+    dispatch = tree.function(CONFIRM, "ShowConfirmDialog")
+    cases = re.findall(r"\bcase\s+(\d+)\s*:\s*([^;]*;)", dispatch)
+    if not types or not cases:
+        raise ParseError("%s: the type names or the types' cases are not where they were" % CONFIRM)
+    if set(types) != {n for n, _ in cases}:
+        raise ParseError("%s: the type names and the types' cases differ" % CONFIRM)
+    asking = {n for n, what in cases if re.fullmatch(r"break\s*;", what.strip()) or re.search(r"\bprompt\b", what)}
+    return types, asking
+
+
+def question_kinds(tree):
+    """{kind: (caption, question, type as the reference writes it, key as it writes it)} of the built-in kinds."""
+    strings = tree.table(CONFIRM, "kBuiltinKinds")
+    if not strings or len(strings) % 4:
+        raise ParseError("%s: the kinds' table is not four texts a row" % CONFIRM)
+    fields = dict(re.findall(r"\bint\s+(\w+)\s*=\s*(\d+)\s*;", braced_struct(tree.text(DIALOG_SETTINGS),
+                                                                             "DialogKindSettings")))
+    lookup = tree.function(CONFIRM, "GetDialogType")
+    own = dict(re.findall(r'if\s*\(\s*kind\s*==\s*"(\w+)"\s*\)\s*return\s+settings\.(\w+)\s*;', lookup))
+    other = re.search(r"\?\s*(\d+)\s*:\s*it->second", lookup)
+    aliases = dict(re.findall(r'if\s*\(\s*kind\s*==\s*"(\w+)"\s*\)\s*return\s+"(\w+)"\s*;',
+                              tree.function(CONFIRM, "GetDialogKindAlias")))
+    if not own or not other or not aliases or any(f not in fields for f in own.values()):
+        raise ParseError("%s: the kinds' types are not where they were" % CONFIRM)
+    kinds = {}
+    for i in range(0, len(strings), 4):
+        kind, caption, question, key = strings[i:i + 4]
+        if kind in own:
+            typed = fields[own[kind]]
+        elif kind in aliases:
+            typed = "as `%s`" % aliases[kind]
+        else:
+            typed = other.group(1)
+        kinds[kind] = (caption, question, typed, key or "none")
+    return kinds
+
+
+def braced_struct(text, name):
+    m = re.search(r"\bstruct\s+%s\b[^{;]*\{" % re.escape(name), text)
+    if not m:
+        raise ParseError("no struct " + name)
+    return braced(text, m.end() - 1)
+
+
+def row_cells(line):
+    return [c.strip() for c in re.split(r"(?<!\\)\|", line)[1:-1]]
+
+
+def table_rows(lines, head, rel):
+    """The rows (their cells) of the table among lines whose first header cell is head."""
+    out, inside = [], False
+    for line in lines:
+        if not line.startswith("|"):
+            if inside:
+                break
+            continue
+        cells = row_cells(line)
+        if not inside:
+            inside = bool(cells) and cells[0] == head
+            continue
+        if not re.match(r"\|\s*-", line):
+            out.append(cells)
+    if not inside:
+        raise ParseError("%s: no table headed %s" % (rel, head))
+    return out
+
+
+def spans(cell):
+    return SPAN_RE.findall(cell)
+
+
+def cell_text(cell):
+    """A cell as the tables write a value: the one backticked text, or the plain text."""
+    found = spans(cell)
+    return found[0] if len(found) == 1 and cell == "`%s`" % found[0] else cell
+
+
+def code_blocks(lines):
+    """The fenced blocks among lines, each as one text."""
+    out, block = [], None
+    for line in lines:
+        if line.startswith("```"):
+            if block is None:
+                block = []
+            else:
+                out.append("\n".join(block))
+                block = None
+        elif block is not None:
+            block.append(line)
+    return out
+
+
+def question_differences(tree, docs):
+    out = []
+    doc = docs(SETTINGS_DOC)
+    lines = section(doc, QUESTIONS_HEADING, SETTINGS_DOC)
+    types, asking = question_types(tree)
+    listed = {cell_text(r[0]): spans(r[1]) for r in table_rows(lines, "Type", SETTINGS_DOC) if r}
+    for number in sorted(set(types) | set(listed)):
+        if number not in listed:
+            out.append("%s: the question types do not list `%s`, which the sources hold" % (SETTINGS_DOC, number))
+        elif number not in types:
+            out.append("%s: the question types list `%s`, which the sources do not hold" % (SETTINGS_DOC, number))
+        elif listed[number] != types[number]:
+            out.append("%s: the question type `%s` is named %s, where the sources name it %s" %
+                       (SETTINGS_DOC, number, ", ".join(listed[number]), ", ".join(types[number])))
+    kinds = question_kinds(tree)
+    rows = {cell_text(r[0]): tuple(cell_text(c) for c in r[1:5])
+            for r in table_rows(lines, "Kind", SETTINGS_DOC) if len(r) >= 5}
+    columns = ("caption", "question", "type", "\"do not ask again\" key")
+    for kind in sorted(set(kinds) | set(rows)):
+        if kind not in rows:
+            out.append("%s: the question kinds do not list `%s`, which the sources hold" % (SETTINGS_DOC, kind))
+        elif kind not in kinds:
+            out.append("%s: the question kinds list `%s`, which the sources do not hold" % (SETTINGS_DOC, kind))
+        else:
+            for column, written, held in zip(columns, rows[kind], kinds[kind]):
+                if written != held:
+                    out.append("%s: the question kind `%s` has the %s %s, where the sources give %s" %
+                               (SETTINGS_DOC, kind, column, written, held))
+    # The texts of any other kind: the last caption and prompt GetDialogText falls back to.
+    fallback = re.findall(r'\*(caption|prompt)\s*=\s*"([^"]+)"\s*;', tree.function(CONFIRM, "GetDialogText"))
+    if len(fallback) < 2:
+        raise ParseError("%s: the texts of any other kind are not where they were" % CONFIRM)
+    said = paragraph_names(lines, "Any other kind")
+    for what, text in fallback[-2:]:
+        if text not in said:
+            out.append("%s: any other kind's %s is `%s` in the sources" % (SETTINGS_DOC, what, text))
+    out += save_screen_differences(tree, docs, kinds, types, asking)
+    return out
+
+
+def screen_scripts(tree):
+    """{button id: the system script the message window's built-in action runs}."""
+    body = tree.function(ACTIONS, "OnMessageWindowAction")
+    scripts = {}
+    for m in re.finditer(r"\bif\s*\(([^{]*)\)\s*\{", body):
+        ids = re.findall(r'\bid\s*==\s*"(\w+)"', m.group(1))
+        branch_body = braced(body, m.end() - 1)
+        for call in re.finditer(r"\bRunScreenFromGame\(\s*id\s*,", branch_body):
+            argument = call_arguments(branch_body, call.end())
+            choice = re.fullmatch(r'\s*id\s*==\s*"(\w+)"\s*\?\s*"([^"]+)"\s*:\s*"([^"]+)"\s*', argument)
+            if choice:
+                for i in ids:
+                    scripts[i] = choice.group(2) if i == choice.group(1) else choice.group(3)
+            elif STRING_RE.fullmatch(argument.strip()):
+                for i in ids:
+                    scripts[i] = STRING_RE.fullmatch(argument.strip()).group(1)
+            else:
+                raise ParseError("%s: a screen the message window runs is named otherwise" % ACTIONS)
+    return needed(scripts, "%s: the screens the message window's buttons run" % ACTIONS)
+
+
+def save_screen_differences(tree, docs, kinds, types, asking):
+    out = []
+    lines = section(docs(TUTORIAL_DOC), SAVE_SCREENS_HEADING, TUTORIAL_DOC)
+    listed = {cell_text(r[0]): (spans(r[1]) or [""])[0]
+              for r in table_rows(lines, "Button", TUTORIAL_DOC) if len(r) >= 2}
+    held = screen_scripts(tree)
+    for button in sorted(set(held) | set(listed)):
+        if listed.get(button) != held.get(button):
+            out.append("%s: the button `%s` runs %s, where the sources run %s" %
+                       (TUTORIAL_DOC, button, listed.get(button, "nothing"), held.get(button, "nothing")))
+    # The example that asks before it writes over a slot gives its question a type that asks.
+    names = {name: number for number, all_names in types.items() for name in all_names}
+    asked = [b for b in code_blocks(lines) if re.search(r'Confirm\.showSlot\(\s*"(\w+)"', b)]
+    if not asked:
+        out.append("%s: no example asks with Confirm.showSlot" % TUTORIAL_DOC)
+    for block in asked:
+        kind = re.search(r'Confirm\.showSlot\(\s*"(\w+)"', block).group(1)
+        given = re.search(r'Confirm\.setType\(\s*"%s"\s*,\s*("?)(\w+)\1\s*\)' % re.escape(kind), block)
+        typed = (names.get(given.group(2), "0") if given.group(1) else given.group(2)) if given else None
+        default = kinds.get(kind, ("", "", "0", ""))[2]
+        if given and given.start() > block.index("Confirm.showSlot"):
+            typed = None
+        if (typed if typed is not None else default) not in asking:
+            out.append("%s: the example's Confirm.showSlot(\"%s\", …) does not ask the kind's question: its type is "
+                       "%s" % (TUTORIAL_DOC, kind, typed if typed is not None else default + ", its own until set"))
+        if not re.search(r'System\.getVarInt\(\s*"confirm\.result"\s*\)', block):
+            out.append("%s: the example does not read its answer, confirm.result" % TUTORIAL_DOC)
+    return out
+
+
+def named_in(lines):
+    return set(SPAN_RE.findall("\n".join(lines)))
+
+
+def about_differences(tree, docs):
+    """The about window's files and the build file's fields, each named where the tutorial tells them."""
+    text = tree.text(ABOUT)
+    files = needed(set(re.findall(r'\bBesideExecutable\(\s*"([^"]+)"\s*\)', text)), "%s: the about files" % ABOUT)
+    fields = needed(set(re.findall(r'\bReadJsonStringField\(\s*\w+\s*,\s*"(\w+)"\s*\)', text)),
+                    "%s: the build file's fields" % ABOUT)
+    named = named_in(section(docs(TUTORIAL_DOC), ABOUT_HEADING, TUTORIAL_DOC))
+    return ["%s: the about window's part leaves out `%s`, which the program reads" % (TUTORIAL_DOC, name)
+            for name in sorted((files | fields) - named)]
+
+
+def default_menus(tree):
+    """The engine's own menus and items, without their access keys."""
+    body = tree.function(MAIN_WINDOW, "MainWindow::InstallDefaultMenu")
+    texts = [re.sub(r"\(&\w\)$", "", t) for t in re.findall(r'\.text\s*=\s*"([^"]+)"', body)]
+    tops = re.search(r"SetMenuBar\(\s*\{([^}]*)\}\s*\)", body)
+    if not texts or not tops:
+        raise ParseError("%s: the engine's own menus are not where they were" % MAIN_WINDOW)
+    named = dict(re.findall(r'\b(\w+)\.text\s*=\s*"([^"]+)"', body))
+    top = [re.sub(r"\(&\w\)$", "", named[v.strip()]) for v in tops.group(1).split(",") if v.strip() in named]
+    replaced = re.search(r"SetMenuBar\(\s*menus\s*\)", tree.function(MAIN_WINDOW, "MainWindow::ReplaceMenuBar"))
+    return set(texts), set(top), bool(replaced)
+
+
+def menu_differences(tree, docs):
+    items, _top, _replaced = default_menus(tree)
+    menu_text = "\n".join(section(docs(TUTORIAL_DOC), MENU_BAR_HEADING, TUTORIAL_DOC))
+    return ["%s: the menu bar's part leaves out the engine's own %s" % (TUTORIAL_DOC, name)
+            for name in sorted(items) if name not in menu_text]
+
+
+def menu_line_differences(tree, docs):
+    """README's line of the menu bar: the engine's own menus, the reference's `Menu`, and that a game's replace
+    them."""
+    out = []
+    _items, top, replaced = default_menus(tree)
+    bullet = next((b for b in docs(README_DOC).split("\n- ") if b.startswith("The menu bar")), "")
+    for name in sorted(top):
+        if name not in bullet:
+            out.append("%s: the menu bar's line leaves out the engine's own %s" % (README_DOC, name))
+    if "`Menu`" not in bullet or "#menu" not in bullet:
+        out.append("%s: the menu bar's line does not point to the reference's `Menu`" % README_DOC)
+    if replaced and "replace" not in bullet:
+        out.append("%s: the menu bar's line does not say that a game's menus replace the engine's" % README_DOC)
+    return out
+
+
+def first_copy(doc):
+    """The folder the tutorial's first shell block copies whole, or None."""
+    block = re.search(r"```sh\n(.*?)```", doc, re.S)
+    m = re.search(r"^cp -r (\S+) ", block.group(1), re.M) if block else None
+    return m.group(1).rstrip("/") + "/" if m else None
+
+
+def start_differences(docs):
+    """Where the tutorial is summed up, it starts from the folder its first command copies."""
+    tutorial = docs(TUTORIAL_DOC)
+    copied = first_copy(tutorial)
+    if copied is None:
+        return []
+    places = [(TUTORIAL_DOC, tutorial[:tutorial.index("\n## ")]),
+              (README_DOC, next((p for p in docs(README_DOC).split("\n\n") if p.startswith("Making a game:")), "")),
+              (DOCS_INDEX, next((b for b in docs(DOCS_INDEX).split("\n- ") if b.startswith("[making-a-game.md]")), ""))]
+    out = []
+    for rel, text in places:
+        if "`%s`" % copied not in text and "`%s`" % copied.rstrip("/") not in text:
+            out.append("%s: the tutorial's start, `%s` (its first command copies it), is not named" % (rel, copied))
+        if re.search(r"\bfrom\s+an\s+empty\s+folder\s+to\b", text):
+            out.append("%s: the tutorial is said to go from an empty folder, where its first command copies `%s`" %
+                       (rel, copied))
+    return out
+
+
+def keep_open_differences(tree, docs):
+    """The tutorial's settings screen, opened from the title, keeps itself open when a title button's code may, and
+    else says why it does not."""
+    title_runs_apart = "ExecuteString(" not in tree.function(ACTIONS, "SystemScriptEngine::OnTitleAction")
+    lines = section(docs(TUTORIAL_DOC), TUTORIAL_SETTINGS_HEADING, TUTORIAL_DOC)
+    text = "\n".join(lines)
+    if title_runs_apart:
+        if "`Screen.setKeepOpen" not in text or "`Title.register`" not in text:
+            return ["%s: the settings screen does not say why setKeepOpen cannot keep a screen of the title's open" %
+                    TUTORIAL_DOC]
+        return []
+    if not any("Screen.setKeepOpen(" in b for b in code_blocks(lines)):
+        return ["%s: the settings screen could keep itself open with Screen.setKeepOpen" % TUTORIAL_DOC]
+    return []
+
+
+# The reference's notes that tell what a call does otherwise than its name says, each with the code that makes it
+# so: (object's heading, method, source file, function or None, the code, the words the note must hold).
+NOTES = [
+    ("## `Input`", "update", INPUT_FRAMES, "InputFrameStep", r"\binput\.Update\(\)",
+     ("every frame", "must not", "wait")),
+    ("### `Input`", "update", INPUT_FRAMES, "InputFrameStep", r"\binput\.Update\(\)",
+     ("every frame", "must not", "wait")),
+    ("## `Screen`", "setButtonEnabled", SCREEN_DRAWING, None, r"!usable\s*&&\s*b\.inactiveTexture\s*!=\s*0",
+     ("disabled picture", "without one", "normal picture")),
+    ("## `MenuBar`", "setButtonEnabled", MENU_BAR_DRAWING, None, r"!b\.enabled\s*&&\s*b\.inactive\s*>\s*0",
+     ("inactive picture", "without one", "normal picture")),
+]
+
+
+def note_differences(tree, docs):
+    out = []
+    doc = docs(OBJECTS_DOC)
+    for heading, method, rel, function, code, words in NOTES:
+        source = tree.function(rel, function) if function else tree.text(rel)
+        if not re.search(code, source):
+            raise ParseError("%s: the code behind the note of %s is not where it was" % (rel, method))
+        row = next((line for line in section(doc, heading, OBJECTS_DOC) if line.startswith("| `%s` |" % method)), "")
+        note = row_cells(row)[-1].lower() if row else ""
+        for word in words:
+            if word not in note:
+                owner = heading.strip("#` ") + ("'s value" if heading.startswith("###") else "'s")
+                out.append("%s: %s %s does not say %s" % (OBJECTS_DOC, owner, method, word))
+    return out
+
+
+def window_part_differences(root):
+    """The lines that tell where the questions, the save screens, the about window, the menu bar, the tutorial's
+    start and the notes of the reference differ from the sources."""
+    tree = Tree(root)
+    cache = {}
+
+    def docs(rel):
+        if rel not in cache:
+            cache[rel] = read_doc(root, rel)
+        return cache[rel]
+
+    out = []
+    parts = (lambda: question_differences(tree, docs), lambda: about_differences(tree, docs),
+             lambda: menu_differences(tree, docs), lambda: menu_line_differences(tree, docs),
+             lambda: start_differences(docs),
+             lambda: keep_open_differences(tree, docs), lambda: note_differences(tree, docs))
+    for part in parts:
+        try:
+            out += part()
+        except ParseError as e:
+            # A document without the heading or table a part reads differs from the sources; a source of another
+            # shape is an error.
+            if not re.match(r"[\w/.-]+\.md: ", str(e)):
+                raise
+            out.append(str(e))
     return out
 
 

@@ -205,7 +205,10 @@ const QueryEntry kInputQueries[] = {
     {"Input", "hitTest", MouseInRect, kAtLeast, 4},
     // args: none; answer: an array of two numbers; does: how far the mouse moved since the previous input update
     {"Input", "getMouseDelta", MouseDelta},
-    // args: none; answer: true; does: reads the keyboard, mouse and pads again now
+    // args: none; answer: true; does: reads the keyboard, mouse and pads again now. Every frame
+    //   reads them once already, those a wait draws (System.wait) too, and a press is told against the reading before:
+    //   a loop with a wait must not call it, as a second reading in one frame hides the press the frame saw; only a
+    //   loop that draws no frame between its reads needs it, once a turn
     {"Input", "update", InputUpdate},
     // args: on: int = 0; answer: true; does: whether the game pads are read; not 0 turns them on
     {"Input", "setGamepadEnabled", GamepadEnabled},

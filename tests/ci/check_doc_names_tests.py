@@ -23,7 +23,10 @@ FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS
          check_doc_names.TACTICS_STEP, check_doc_names.TACTICS_END, check_doc_names.TACTICS_MENU,
          check_doc_names.CLICK_WAIT, check_doc_names.GAME2D_COMMANDS, check_doc_names.GAME_STATE_METHODS,
          check_doc_names.GAME2D_CONTENT, check_doc_names.GAME2D_CONTENT_METHODS, check_doc_names.UPDATE_NAMES,
-         check_doc_names.README_DOC, check_doc_names.OBJECTS_DOC, check_doc_names.UPDATES_DOC]
+         check_doc_names.README_DOC, check_doc_names.OBJECTS_DOC, check_doc_names.UPDATES_DOC,
+         check_doc_names.CONFIRM, check_doc_names.DIALOG_SETTINGS, check_doc_names.ACTIONS, check_doc_names.ABOUT,
+         check_doc_names.MAIN_WINDOW, check_doc_names.INPUT_FRAMES, check_doc_names.SCREEN_DRAWING,
+         check_doc_names.MENU_BAR_DRAWING, check_doc_names.DOCS_INDEX]
 # The folders whose every source the check reads.
 FOLDERS = [check_doc_names.API_DISPATCH_DIR, check_doc_names.SCENARIO_DIR, check_doc_names.UPDATE_DIR]
 
@@ -57,6 +60,18 @@ class DocNames(TreeCase):
         self.assertIn(old, text, rel)
         with open(path, "w", encoding="utf-8") as f:
             f.write(text.replace(old, new, 1))
+
+    def expect_differences(self, cases):
+        """Each edit (file, old text, new text) alone makes the check fail with a line holding the expected text."""
+        for rel, old, new, expected in cases:
+            with self.subTest(expected=expected):
+                self.restore()
+                self.edit(rel, old, new)
+                lines = check_doc_names.differences(self.root)
+                self.assertTrue(any(expected in line for line in lines), "\n".join(lines) or "no difference")
+                result = self.run_script()
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(expected, result.stdout)
 
     def test_the_documents_name_what_the_sources_hold(self):
         self.assertEqual(check_doc_names.differences(self.root), [])
@@ -133,15 +148,56 @@ class DocNames(TreeCase):
             (check_doc_names.UPDATE_NAMES, 'kUpdaterProgramName = "Brannock"', 'kUpdaterProgramName = "Brannock.bin"',
              "`Brannock が無いので知らせません` is no line the game writes to its update log"),
         ]
-        for rel, old, new, expected in cases:
-            with self.subTest(expected=expected):
-                self.restore()
-                self.edit(rel, old, new)
-                lines = check_doc_names.differences(self.root)
-                self.assertTrue(any(expected in line for line in lines), "\n".join(lines) or "no difference")
-                result = self.run_script()
-                self.assertEqual(result.returncode, 1)
-                self.assertIn(expected, result.stdout)
+        self.expect_differences(cases)
+
+    def test_the_window_parts_an_author_reads_follow_the_sources(self):
+        cases = [
+            # A kind's type until a game sets one, a kind and a type's name the engine gains, an alias it changes.
+            (check_doc_names.DIALOG_SETTINGS, "int title_exit_type = 1;", "int title_exit_type = 3;",
+             "docs/settings.md: the question kind `titleExit` has the type 1, where the sources give 3"),
+            (check_doc_names.CONFIRM, '    {"qsave", ', '    {"rewind", "巻き戻し", "戻りますか?", ""},\n    {"qsave", ',
+             "the question kinds do not list `rewind`"),
+            (check_doc_names.CONFIRM, '*prompt = "処理を続行しますか?";', '*prompt = "続けますか?";',
+             "any other kind's prompt is `続けますか?` in the sources"),
+            (check_doc_names.CONFIRM, '{"image", "img", "picture"}', '{"image", "img", "picture", "pic"}',
+             "the question type `3` is named image, img, picture, where the sources name it image, img, picture, pic"),
+            (check_doc_names.CONFIRM, 'if (kind == "backlogJump") return "sceneJump";',
+             'if (kind == "backlogJump") return "sceneBack";',
+             "`backlogJump` has the type as `sceneJump`, where the sources give as `sceneBack`"),
+            # The save screen's example: its question left at the kind's type 0, given the exit dialog's type, its
+            # answer not read.
+            (check_doc_names.TUTORIAL_DOC, 'Confirm.setType("overwrite", 1);\n', "",
+             'Confirm.showSlot("overwrite", …) does not ask the kind\'s question: its type is 0, its own until set'),
+            (check_doc_names.TUTORIAL_DOC, 'Confirm.setType("overwrite", 1);',
+             'Confirm.setType("overwrite", "dialog");',
+             'Confirm.showSlot("overwrite", …) does not ask the kind\'s question: its type is 2'),
+            (check_doc_names.TUTORIAL_DOC, 'write = System.getVarInt("confirm.result") == 1;', "write = true;",
+             "the example does not read its answer, confirm.result"),
+            # The scripts the message window's buttons run, the about window's files, the engine's own menus.
+            (check_doc_names.ACTIONS, '"system/SaveMenu" : "system/LoadMenu"',
+             '"system/SaveMenu" : "system/LoadScreen"',
+             "the button `load` runs system/LoadMenu, where the sources run system/LoadScreen"),
+            (check_doc_names.ABOUT, 'BesideExecutable("docs/about.md")', 'BesideExecutable("docs/about.txt")',
+             "the about window's part leaves out `docs/about.txt`"),
+            (check_doc_names.ABOUT, 'ReadJsonStringField(json, "commitHash")', 'ReadJsonStringField(json, "commit")',
+             "the about window's part leaves out `commit`"),
+            (check_doc_names.MAIN_WINDOW, 'exit_item.text = "終了(&X)";', 'exit_item.text = "やめる(&X)";',
+             "the menu bar's part leaves out the engine's own やめる"),
+            (check_doc_names.README_DOC, "a game's own menus replace those two", "a game's own menus join those two",
+             "README.md: the menu bar's line does not say that a game's menus replace the engine's"),
+            # The tutorial's start, and its settings screen once a title button's code may keep a screen open.
+            (check_doc_names.DOCS_INDEX, "a small game built step by step from a copy of the finished\n  one",
+             "from an empty folder to a small game", "docs/README.md: the tutorial is said to go from an empty folder"),
+            (check_doc_names.ACTIONS, "const bool ok = ExecuteScript(code, result);",
+             "const bool ok = ExecuteString(code, result);",
+             "the settings screen could keep itself open with Screen.setKeepOpen"),
+            # The reference's notes of a call that acts otherwise than its name says.
+            (check_doc_names.OBJECTS_DOC, "a loop with a wait must not call it", "a loop with a wait may call it",
+             "docs/script-objects.md: Input's update does not say must not"),
+            (check_doc_names.OBJECTS_DOC, "addButton's last), and without one with its normal picture",
+             "addButton's last)", "Screen's setButtonEnabled does not say without one"),
+        ]
+        self.expect_differences(cases)
 
     def test_a_table_of_examples_names_nothing(self):
         # Its expressions are no methods, whatever they call.
@@ -159,6 +215,10 @@ class DocNames(TreeCase):
              'const std::string word = TimerWord(timer.name);', "the blocking event word has no word"),
             (check_doc_names.CLICK_WAIT, "if (IsKeyPress(e, kVkS)) {", "if (IsSkipKey(e)) {",
              "no branch on IsKeyPress(e, kVkS)"),
+            (check_doc_names.INPUT_FRAMES, "  input.Update();\n  PublishGamepadFocus();", "  PublishGamepadFocus();",
+             "the code behind the note of update"),
+            (check_doc_names.CONFIRM, "    case 1:\n      return AskWithMessageBox(kind, key, caption, prompt);\n", "",
+             "the type names and the types' cases differ"),
         ]
         for rel, old, new, expected in cases:
             with self.subTest(expected=expected):

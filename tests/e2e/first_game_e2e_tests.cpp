@@ -52,21 +52,24 @@ fs::path LayOutFirstGame(const std::string& name) {
   return work;
 }
 
-// The tutorial's fenced shell block that holds `text`; empty when none does.
-std::string TutorialShellBlock(const std::string& text) {
+// The tutorial's fenced block of the language (```sh, ```txt) that holds
+// `text`; empty when none does.
+std::string TutorialBlock(const std::string& language, const std::string& text) {
   std::string tutorial;
   EXPECT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
-  for (std::size_t open = tutorial.find("```sh\n"); open != std::string::npos;
-       open = tutorial.find("```sh\n", open + 1)) {
-    const std::size_t start = open + 6;
+  const std::string fence = "```" + language + "\n";
+  for (std::size_t open = tutorial.find(fence); open != std::string::npos; open = tutorial.find(fence, open + 1)) {
+    const std::size_t start = open + fence.size();
     const std::size_t close = tutorial.find("```", start);
     if (close == std::string::npos) break;
     const std::string block = tutorial.substr(start, close - start);
     if (block.find(text) != std::string::npos) return block;
   }
-  ADD_FAILURE() << "the tutorial has no shell block with " << text;
+  ADD_FAILURE() << "the tutorial has no " << language << " block with " << text;
   return {};
 }
+
+std::string TutorialShellBlock(const std::string& text) { return TutorialBlock("sh", text); }
 
 // Plays the game laid out under `work` with the test steps of the file
 // `steps` (and the program arguments `args`) to its end with code 0; its
@@ -328,6 +331,56 @@ TEST(FirstGame, TheSettingsScreenKeepsARaisedStepForTheNextStart) {
   const std::string first = PlaySteps(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_steps.txt");
   const std::string next = PlaySteps(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_kept_steps.txt");
   ExpectSettingsKept(work / "captures", first, next, "first-game-settings");
+}
+
+// The save and load screens the tutorial shows for a game of one's own
+// (section 15), in its game with a save and a load button added to the
+// message window: the first save into slot 1 asks nothing, the second asks
+// 上書き確認 (the type the screen gives its question, which is none until
+// set) and writes the slot over on the yes, and the load screen goes on
+// from the slot.
+TEST(FirstGame, TheTutorialsSaveScreenAsksBeforeItWritesOverASlot) {
+  const fs::path work = LayOutFirstGame("first-game-save-screens");
+  const fs::path system = work / "game" / "script" / "system";
+  ASSERT_TRUE(WriteWholeFile((system / "SaveMenu.txt").string(), TutorialBlock("txt", "Confirm.showSlot(")));
+  ASSERT_TRUE(WriteWholeFile((system / "LoadMenu.txt").string(), TutorialBlock("txt", "Screen.clear(\"load\")")));
+  // The window's buttons at 880 and 960 of its top edge (design 916, 538
+  // and 996, 538), beside the quick save and load.
+  e2e::InsertAfter(system / "MessageWindow.txt", "\"image/qload_on\", \"image/qload_on\", \"\");\n",
+                   "System.messageWindow.addButton(\"save\", 880, 4, \"image/qsave\", \"image/qsave_on\", "
+                   "\"image/qsave_on\", \"\");\nSystem.messageWindow.addButton(\"load\", 960, 4, \"image/qload\", "
+                   "\"image/qload_on\", \"image/qload_on\", \"\");\n");
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "wait-text\n"
+                             "click 916 538\n"
+                             "wait-log [Screen] 開き終わり: save\n"
+                             "click 640 250\n"
+                             "wait-log [Script] saved into slot 1\n"
+                             "wait-frames 90\n"
+                             "click 916 538\n"
+                             "wait-log [Screen] 開き終わり: save\n"
+                             "confirm 640 250 上書き確認 yes\n"
+                             "wait-log [Script] saved into slot 1\n"
+                             "wait-frames 90\n"
+                             "click 996 538\n"
+                             "wait-log [Screen] 開き終わり: load\n"
+                             "click 640 250\n"
+                             "wait-log [シナリオ実行] QuickResume ジャンプ: コマンドインデックス 6 へ\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "quit\n"));
+  const std::string output = PlaySteps(work, steps);
+  const std::string asked = "[Dialog] kind=overwrite key=overwrite enabled=1 type=1";
+  e2e::ExpectInOrder(output, {"[Script] saved into slot 1", asked,
+                              "[TestSteps] 問いの窓「上書き確認」にはいで答えます", "[Script] saved into slot 1",
+                              "[Screen] Show 終了: load -> \"slot:1\"",
+                              "[シナリオ実行] QuickResume ジャンプ: コマンドインデックス 6 へ"});
+  EXPECT_EQ(e2e::CountOf(output, "[Script] saved into slot 1"), 2u);
+  EXPECT_EQ(e2e::CountOf(output, asked), 1u) << "the first save, into an empty slot, asked";
+  EXPECT_EQ(output.find("[TestSteps] 失敗"), std::string::npos);
 }
 
 class FirstGameRealInputTest : public ::testing::TestWithParam<bool> {};

@@ -129,9 +129,11 @@ bool SysDumpImageLayout(ApiCall& c) { return DumpImageLayoutBody(c, "System.dump
 
 constexpr ApiMethod kSystemDialogMethods[] = {
     // args: kind: text, type: int; answer: "System.setDialogType: <kind> -> <type>"; does: how the question of the kind
-    //   ("exit", "title" and so on) is asked: the type of its dialog
+    //   ("exit", "overwrite" and so on) is asked, as Confirm.setType: 0 not at all (it counts as yes), 1 a message box,
+    //   2 the exit dialog, 3 the kind's picture dialog
     {"setDialogType", &SysSetDialogType},
-    // args: kind: text; answer: "System.getDialogType(<kind>) -> <type>"; does: the type of the kind's dialog
+    // args: kind: text; answer: "System.getDialogType(<kind>) -> <type>"; does: the type of the kind's dialog (each
+    //   kind's until it is set: [settings.md](settings.md#the-questions-their-kinds-and-types))
     {"getDialogType", &SysGetDialogType},
     // args: kind: text, caption: text = none, prompt: text = none; answer: "System.setDialogText: <kind>"; does: the
     //   caption and question of the kind's dialog; both empty give the defaults back
@@ -140,7 +142,7 @@ constexpr ApiMethod kSystemDialogMethods[] = {
     //   caption and question of the kind's dialog
     {"getDialogText", &SysGetDialogText},
     // args: type: int = 0, kind: text = "exit"; answer: "System.showDialog -> accepted" or "System.showDialog ->
-    //   cancelled"; does: asks the kind's question in a dialog of the type
+    //   cancelled"; does: asks the kind's question in a dialog of the type (type 0 asks nothing: accepted)
     {"showDialog", &SysShowDialog},
     // args: folder: text; answer: "System.setDialogImageDirectory: <folder>"; does: the folder the dialogs' pictures
     //   are read from
@@ -318,16 +320,21 @@ constexpr ApiMethod kConfirmMethods[] = {
     //   answer
     {"askYesNo", &AskYesNo},
     // args: kind: text, type: int or type name = the kind's; answer: "Confirm.show(<kind>) -> accepted" or "... ->
-    //   cancelled"; does: asks the kind's question ("exit", "title", "save", ...); confirm.result gets 1 or 0
+    //   cancelled"; does: asks the kind's question ("exit", "title", "save", ...) in the type given, else the kind's;
+    //   confirm.result gets 1 (yes, or nothing asked) or 0, which System.getVarInt("confirm.result") reads
     {"show", &Show},
     // args: kind: text, slot: int; answer: "Confirm.showSlot(<kind>, <slot>) -> accepted" or "... -> cancelled"; does:
-    //   asks the kind's question about the save slot (its picture dialog shows the slot); confirm.result gets 1 or 0
+    //   asks the kind's question about the save slot in the kind's type (its picture dialog shows the slot);
+    //   "overwrite" and "load" have type 0 until Confirm.setType gives one, and then nothing is asked and the answer
+    //   is yes; confirm.result gets 1 or 0, which System.getVarInt("confirm.result") reads
     {"showSlot", &ShowSlot},
     // args: kind: text = "menuExit"; answer: "Confirm.exit(<kind>) -> accepted" or "... -> cancelled"; does: asks
     //   whether to quit, and quits the game on yes
     {"exit", &Exit},
-    // args: kind: text, type: int or type name; answer: "Confirm.setType: <kind> -> <type>"; does: the type of the
-    //   kind's dialog (a quoted text is a type name)
+    // args: kind: text, type: int or type name; answer: "Confirm.setType: <kind> -> <type>"; does: how the kind's
+    //   question is asked: 0 not at all (it counts as yes), 1 a message box with the kind's caption and question, 2
+    //   the exit dialog (終了確認 whatever the kind), 3 the kind's picture dialog; a quoted text is a type name (the
+    //   names, and each kind's type until it is set: [settings.md](settings.md#the-questions-their-kinds-and-types))
     {"setType", &SetType},
     // args: kind: text, caption: text, prompt: text = none; answer: "Confirm.setText: <kind>"; does: the caption and
     //   question of the kind's dialog

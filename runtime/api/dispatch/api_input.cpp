@@ -269,7 +269,10 @@ constexpr ApiMethod kInputMethods[] = {
     // args: x: int, y: int, w: int, h: int; answer: "1" or "0"; does: whether the mouse pointer is inside the rectangle
     //   (design pixels); needs all four
     {"hitTest", &HitTest},
-    // args: none; answer: "Input.update ok"; does: reads the keyboard, mouse and pads again now
+    // args: none; answer: "Input.update ok"; does: reads the keyboard, mouse and pads again now. Every frame
+    //   reads them once already, those a wait draws (System.wait) too, and a press is told against the reading before:
+    //   a loop with a wait must not call it, as a second reading in one frame hides the press the frame saw; only a
+    //   loop that draws no frame between its reads needs it, once a turn
     {"update", &Update},
     // args: on: int = 0; answer: "Input.setGamepadEnabled ok"; does: whether the game pads are read; not 0 turns them
     //   on

@@ -147,7 +147,8 @@ bool AddMenuBarShowHideItems(ApiCall& c) {
 }
 
 constexpr ApiMethod kMenuMethods[] = {
-    // args: none; answer: "Menu cleared"; does: empties the window's menu bar and forgets the registered actions
+    // args: none; answer: "Menu cleared"; does: empties the window's menu bar (the engine's own ファイル and ヘルプ
+    //   too) and forgets the registered actions
     {"clear", &MenuClear},
     // args: id: text, code: text; answer: "Menu.register: <id>", or "Menu.register removed: <id>" for empty code; does:
     //   registers the script code an item's action id runs
@@ -174,7 +175,8 @@ constexpr ApiMethod kMenuMethods[] = {
     // args: definition: any (not read); answer: "Menu.setup ok" or "Menu.setup failed"; does: as apply
     {"setup", &Setup},
     // args: none; answer: "Menu.apply ok" or "Menu.apply failed"; does: builds the window's menu bar from the menus
-    //   added
+    //   added, in place of the whole bar: the engine's own ファイル and ヘルプ go
+    //   ([making-a-game.md](making-a-game.md#the-menu-bar))
     {"apply", &MenuApply},
     // args: id: text; answer: "Menu.handle: <id>", then " -> <error>" when its code failed; does: runs the code
     //   registered for the id

@@ -158,7 +158,8 @@ constexpr ApiMethod kMenuBarMethods[] = {
     // args: path: text, x: int = 0, y: int = 0; answer: "MenuBar.setLogo ok"; does: a logo picture on the bar
     {"setLogo", &SetLogo},
     // args: actionId: text, enabled: bool = true; answer: "MenuBar.setButtonEnabled ok"; does: lets the button be
-    //   clicked, or greys it
+    //   clicked, or turns it off: an off button takes no click and shows no light; it is drawn with its inactive
+    //   picture (addButton's last), and without one with its normal picture, as if on
     {"setButtonEnabled", &MenuBarSetButtonEnabledRow},
     // args: none; answer: "MenuBar.clearButtons ok"; does: removes the bar's buttons
     {"clearButtons", &MenuBarClearButtonsRow},

@@ -311,7 +311,8 @@ constexpr ApiMethod kScreenMethods[] = {
     //   clicking it ends show with the action id
     {"addButton", &AddButton},
     // args: name: text, actionId: text, enabled: int = 1; answer: "Screen.setButtonEnabled ok"; does: lets the button
-    //   be clicked (not 0), or greys it
+    //   be clicked (not 0), or turns it off: an off button takes no click, shows no light and the keys pass it by; it
+    //   is drawn with its disabled picture (addButton's last), and without one with its normal picture, as if on
     {"setButtonEnabled", &SetButtonEnabled},
     // args: name: text, id: text, x: int, y: int, w: int = 200, h: int = 32, text: text, size: real = 20, color: colour
     //   = white, bold: int = 0, outlineColor: colour = none, outlineWidth: int = 1 with a colour; answer:
@@ -364,7 +365,10 @@ constexpr ApiMethod kScreenMethods[] = {
     //   does: adds a mark to the small map (nothing when a size is not above 0)
     {"addMapItem", &AddMapItem},
     // args: name: text, prefix: text; answer: "Screen.setKeepOpen ok"; does: buttons whose action id starts with the
-    //   prefix do not close the screen
+    //   prefix do not close the screen: show answers the id with the screen still up, and the next show goes on from
+    //   it with no fade. Only in a run begun by a scenario's sysscript, by code registered for a message-window button
+    //   or by a window menu's action: in a title button's code (Title.register) such a pick closes the screen as any
+    //   other
     {"setKeepOpen", &SetKeepOpen},
     // args: name: text, actionId: text; answer: "Screen.setCancelAction ok"; does: the action id a right click or
     //   Escape gives

@@ -182,7 +182,9 @@ constexpr ApiMethod kSystemHost[] = {
     {"notify", &NotifyMethod},
     // args: none; answer: "System.clearNotify ok"; does: hides the notice
     {"clearNotify", &ClearNotifyMethod},
-    // args: none; answer: "System.showAbout ok", else "System.showAbout failed"; does: opens the about dialog
+    // args: none; answer: "System.showAbout ok", else "System.showAbout failed"; does: opens the about dialog:
+    //   docs/about.rtf in the program's folder, as formatted text, else a box of the text of docs/about.md there with
+    //   the build and commit of build_info.json ([making-a-game.md](making-a-game.md#the-about-window))
     {"showAbout", &ShowAboutMethod},
     // args: none, or seven texts; answer: "System.showVersionInfo ok", else "System.showVersionInfo failed"; does:
     //   opens the version dialog, with the product name, version and the other texts given

@@ -197,7 +197,7 @@ bool RunVersionDialogCommand(const std::string& method, const std::vector<std::s
   } else if (method == "info") {
     *answer = GetVersionInfoValue(CommandArg(args, 0));
     // args: path: text; answer: "1", or "0" when it cannot be read; does: adds the lines of a text file (of the game,
-    //   or beside the program)
+    //   or beside the program) as plain text: an RTF shows its codes (the about window reads docs/about.rtf)
   } else if (method == "file") {
     yes_no(AddFileLines(model, args));
     // args: kind: "packs" or "plugins"; answer: "<n>"; does: adds a line for each data pack or plug-in loaded, and says
