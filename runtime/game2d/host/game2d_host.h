@@ -367,10 +367,9 @@ class Game2DHost final {
   void SetConfigAccess(game2d::IGame2DConfigAccess* access);
   /// The RPG and tactics hosts (null: none); each gets the host's services.
   void AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics);
-  /// The tactics map a map editor test-plays: given to the tactics host now
-  /// and to any attached later (an empty name ends it).
-  /// The map under test play goes to the RPG host (`tactics` false) or the
-  /// tactics host; the other host reads its maps from the game data.
+  /// The map a map editor test-plays: given now and to any host attached
+  /// later, to the RPG host always and to the tactics host too when
+  /// `tactics` (an empty name ends it).
   void SetGenreTestPlayMap(bool tactics, const std::string& name, std::function<bool(std::string* text)> reader);
   /// The hosts attached last (null: none).
   IGame2DRpgModeHost* RpgHost() const;

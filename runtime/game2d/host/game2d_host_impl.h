@@ -156,10 +156,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t pauseQuitChoice = 0;
   IGame2DRpgModeHost* rpgHost = nullptr;
   IGame2DTacticsModeHost* tacticsHost = nullptr;
-  // The tactics map under test play, kept for a tactics host attached later.
+  // The map under test play, kept for a genre host attached later.
   std::string genreTestMap;
   bool genreTestTactics = false;
   std::function<bool(std::string* text)> genreTestReader;
+  /// Hands the map under test play to the genre hosts that read it.
+  void GiveGenreTestPlayMap();
   GameState gameVariables;
   DataTableCache tables;
   // Music requests, with the world sounds' distance range at their head.
