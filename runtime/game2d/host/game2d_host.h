@@ -93,7 +93,8 @@ class IGame2DPlatformServices {
   virtual std::int32_t TextureGeneration() = 0;
   /// The configuration access's integer read; false without it.
   virtual bool ReadConfigInt(const std::string& key, std::int32_t& value) = 0;
-  /// Plays the BGM with a fade in (milliseconds); false when refused.
+  /// Plays the BGM at once with a fade in (milliseconds), calling off a
+  /// script's music change under way; false when refused.
   virtual bool PlayBgm(const std::string& /*name*/, std::int32_t /*fade_ms*/) { return false; }
   /// A map picture as a sheet without frames (read once per path): its
   /// number, -1 when it cannot be loaded.
@@ -117,8 +118,10 @@ class IGame2DRpgServices : public IGame2DPlatformServices {
  public:
   /// A UI sound effect by name.
   virtual void PlaySe(const std::string& /*name*/) {}
+  /// Stops the BGM at once, calling off a script's music change under way.
   virtual void StopBgm(std::int32_t /*fade_ms*/) {}
-  /// The BGM playing now; empty when none or without audio.
+  /// The BGM playing now (not one a script's change is fading to); empty
+  /// when none or without audio.
   virtual std::string CurrentBgm() { return {}; }
   /// The factor the UI's waits are sped up by.
   virtual float UiSpeed() { return 1.0f; }

@@ -309,7 +309,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool PlayBgm(const std::string& name, std::int32_t fade_ms) override;
   void PlaySe(const std::string& name) override { PlayGatedSe(name, 1.0f, 0.0f); }
   void StopBgm(std::int32_t fade_ms) override;
-  std::string CurrentBgm() override { return bgm.Name(platform); }
+  std::string CurrentBgm() override;
+  /// Calls off a pending music change and brings the level back.
+  void CancelBgmRequest();
   void RunFieldRequest(const WorldRequest2D& request) override;
   bool SheetAnimation(std::int32_t id, float* length, bool* loop) override;
   bool LayoutFreeText(const std::string& name) override;
