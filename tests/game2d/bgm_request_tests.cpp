@@ -18,6 +18,7 @@
 #include "runtime/game2d/host/bgm_request_state.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/worlds/world_request.h"
+#include "tests/game2d/quiet_rpg_host.h"
 
 namespace torvex {
 namespace {
@@ -199,6 +200,46 @@ TEST(Game2DHostMusic, ChangesFallDueOnTheEnginesClockEndCarriesThemOutAndACancel
   EXPECT_EQ(host.BgmName(), "bgm/b");
   EXPECT_EQ(host.BgmPosition(), 1234);
   host.SetPlatform(nullptr);
+}
+
+// An RPG host that keeps the services the 2D host hands it.
+class ServicesKeeper final : public testing::QuietRpgHost {
+ public:
+  void SetServices(IGame2DRpgServices* given) override { services = given; }
+  IGame2DRpgServices* services = nullptr;
+};
+
+// The genre hosts' music goes straight to the engine: a script's change
+// under way is called off with the level back at full, and the current BGM
+// is the one that plays, not the one being faded to.
+TEST(Game2DHostMusic, TheGenreHostsChangeTheMusicAtOnceAndCallOffAScriptsChange) {
+  MusicPlatform platform;
+  platform.playing = "bgm/field";
+  Game2DHost& host = Game2DHost::Instance();
+  IGame2DRpgModeHost* rpg_before = host.RpgHost();
+  ServicesKeeper keeper;
+  host.AttachGenreHosts(&keeper, host.TacticsHost());
+  ASSERT_NE(keeper.services, nullptr);
+  host.SetPlatform(&platform);
+  ASSERT_TRUE(host.Begin(320, 180, 60));
+  IGame2DRpgServices& services = *keeper.services;
+  ASSERT_TRUE(host.PlayBgm("bgm/town", 1000));
+  EXPECT_EQ(services.CurrentBgm(), "bgm/field");
+  EXPECT_TRUE(services.PlayBgm("bgm/battle", 500));
+  EXPECT_EQ(platform.Take(), (Calls{"volume 0 500", "volume 100 0", "play bgm/battle 500"}));
+  host.TickBgm();
+  host.End();
+  EXPECT_EQ(platform.Take(), Calls{}) << "the script's change to bgm/town is gone";
+  // With no change pending the track changes without a fade-out first.
+  ASSERT_TRUE(host.Begin(320, 180, 60));
+  EXPECT_TRUE(services.PlayBgm("bgm/field", 500));
+  EXPECT_EQ(platform.Take(), (Calls{"play bgm/field 500"}));
+  ASSERT_TRUE(host.PlayBgm("bgm/town", 1000));
+  services.StopBgm(800);
+  EXPECT_EQ(platform.Take(), (Calls{"volume 0 500", "volume 100 0", "stop"}));
+  host.End();
+  host.SetPlatform(nullptr);
+  host.AttachGenreHosts(rpg_before, host.TacticsHost());
 }
 
 // The script methods: fades (a text by its leading number) rounded and held

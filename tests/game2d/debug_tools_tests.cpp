@@ -337,6 +337,95 @@ TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
   host.SetDeveloperGate(nullptr);
 }
 
+// The shapes of one colour the overlay holds, as (kind, x, y, size, height).
+std::vector<std::vector<float>> ShapesOf(const Game2DDebugOverlay& overlay, std::uint32_t colour) {
+  std::vector<std::vector<float>> found;
+  for (const DebugShape& shape : overlay.Shapes()) {
+    if (shape.colour == colour) found.push_back({static_cast<float>(shape.kind), shape.x, shape.y, shape.size, shape.height});
+  }
+  return found;
+}
+
+// The shoot-'em-up and platform worlds are drawn for the author: hit
+// circles (actors labelled) and bullets, and boxes standing on the actors'
+// feet, grey while asleep, with moving platforms, event areas and the area
+// outside which actors sleep; each with its line of counts.
+TEST(HostDebugViewTest, TheShmupAndPlatformWorldsShowTheirObjectsAndCounts) {
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  host.SetDeveloperGate(&ToolsTestAllow);
+  ASSERT_TRUE(host.BeginMode(640, 360, 60, kGame2DShmup));
+  if (!overlay.IsVisible()) {
+    overlay.HandleKeys({}, 0.016);
+    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  }
+  ASSERT_TRUE(overlay.IsVisible());
+  ActionWorld2D& shmup = host.ShmupWorld();
+  ActionWorld2D::Actor enemy;
+  enemy.id = 7;
+  enemy.kind = kActionEnemy;
+  enemy.x = 100;
+  enemy.y = 50;
+  enemy.radius = 12;
+  enemy.hp = 3;
+  ActionWorld2D::Actor gone = enemy;
+  gone.id = 8;
+  gone.alive = false;
+  shmup.actors = {enemy, gone};
+  BulletType2D type;
+  type.radius = 5;
+  const std::int32_t type_index = shmup.bullets.DefineType(type);
+  ASSERT_GE(shmup.bullets.Spawn({type_index, 30, 40, 0, 0, 1, 0}), 0);
+  ASSERT_GE(shmup.bullets.Spawn({type_index, 60, 40, 0, 0, 3, 0}), 0);
+  host.DescribeForDebug();
+  EXPECT_EQ(ShapesOf(overlay, 0xFF4040), (std::vector<std::vector<float>>{{2, 100, 50, 12, 0}, {3, 114, 44, 0, 0}}));
+  EXPECT_EQ(overlay.Shapes()[2].text, "#7 hp 3");
+  EXPECT_EQ(ShapesOf(overlay, 0x60E0FF), (std::vector<std::vector<float>>{{2, 30, 40, 5, 0}})) << "the player's bullet";
+  EXPECT_EQ(ShapesOf(overlay, 0xFF60FF), (std::vector<std::vector<float>>{{2, 60, 40, 5, 0}}));
+  EXPECT_EQ(overlay.StatusLines()[2], "物 1・弾 2・点 0・残機 3・ボム 0") << "only the circled actor counts";
+  host.End();
+
+  ASSERT_TRUE(host.BeginMode(640, 360, 60, kGame2DPlatform));
+  PlatformWorld2D& world = host.PlatformHost().world;
+  PlatformActor walker;
+  walker.kind = kPlatformActorEnemy;
+  walker.body.x = 200;
+  walker.body.y = 100;
+  walker.body.width = 20;
+  walker.body.height = 30;
+  PlatformActor sleeper = walker;
+  sleeper.kind = kPlatformActorItem;
+  sleeper.dormant = true;
+  world.actors = {walker, sleeper};
+  MovingPlatform lift;
+  lift.x = 10;
+  lift.y = 20;
+  world.platforms = {lift};
+  PlatformZone zone;
+  zone.x = 5;
+  zone.y = 6;
+  zone.w = 7;
+  zone.h = 8;
+  world.zones = {zone};
+  host.DescribeForDebug();
+  EXPECT_EQ(ShapesOf(overlay, 0xFF4040), (std::vector<std::vector<float>>{{0, 190, 70, 20, 30}}));
+  EXPECT_EQ(ShapesOf(overlay, 0x909090), (std::vector<std::vector<float>>{{0, 190, 70, 20, 30}})) << "asleep";
+  EXPECT_EQ(ShapesOf(overlay, 0xC080FF), (std::vector<std::vector<float>>{{0, 10, 20, 48, 16}}));
+  EXPECT_EQ(ShapesOf(overlay, 0x4090FF), (std::vector<std::vector<float>>{{0, 5, 6, 7, 8}}));
+  EXPECT_EQ(ShapesOf(overlay, 0xFFFF40).size(), 1u) << "the active area";
+  const std::vector<std::string>& lines = overlay.StatusLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "物 2（眠る 1）・弾 0・点 0・HP " + std::to_string(world.PlayerHp()) + "/" +
+                                                      std::to_string(world.PlayerMaxHp()) + "・残機 " +
+                                                      std::to_string(world.lives)),
+            lines.end())
+      << testing::PrintToString(lines);
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  overlay.HandleKeys({}, 0.016);
+  host.End();
+  host.SetDeveloperGate(nullptr);
+}
+
 // The debug view looks through the camera each mode's picture is drawn
 // through, once that camera went far from the host's at 0, 0: its camera
 // line gives that camera's scroll (the tactics board's centred on cell

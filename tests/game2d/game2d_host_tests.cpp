@@ -46,6 +46,7 @@
 #include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "tests/game2d/quiet_rpg_host.h"
 #include "tests/game2d/quiet_tactics_host.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -1337,20 +1338,9 @@ TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
   host().AttachGenreHosts(&m_rpg, &m_tactics);
 }
 
-class FieldOfNpcs final : public IGame2DRpgModeHost {
+class FieldOfNpcs final : public testing::QuietRpgHost {
  public:
   RpgDebugField field;
-  void Reset() override {}
-  void Begin(std::int32_t, std::int32_t) override {}
-  void ReleaseDrawing() override {}
-  void SetServices(IGame2DRpgServices*) override {}
-  bool EnsureDatabase(const std::string&) override { return false; }
-  bool StartBattle(const std::string&, bool, const std::string&, std::string*) override { return false; }
-  void OpenMenu() override {}
-  bool OpenShop(const std::string&, std::string*) override { return false; }
-  void ShowMessage(const std::string&) override {}
-  std::string SceneResult() const override { return {}; }
-  void CloseScene() override {}
   RpgDebugField DescribeField() const override { return field; }
   GenreProfileSample profile;
   void ProfileCounters(GenreProfileSample* out) override { *out = profile; }

@@ -15,6 +15,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_map_test.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "tests/game2d/quiet_rpg_host.h"
 #include "tests/game2d/quiet_tactics_host.h"
 
 namespace torvex {
@@ -145,14 +146,35 @@ class TestMapTacticsHost final : public testing::QuietTacticsHost {
   std::string text;
 };
 
-TEST_F(Game2DMapTestTest, OnlyATacticsMapGoesToTheTacticsHost) {
-  IGame2DRpgModeHost* rpg = host().RpgHost();
+// An RPG host that keeps the test maps it is given and reads each once.
+class TestMapRpgHost final : public testing::QuietRpgHost {
+ public:
+  void SetTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader) override {
+    names.push_back(name);
+    text.clear();
+    if (reader) reader(&text);
+  }
+  std::vector<std::string> names;
+  std::string text;
+};
+
+TEST_F(Game2DMapTestTest, TheRpgHostReadsEveryTestMapAndTheTacticsHostOnlyATacticsMap) {
+  IGame2DRpgModeHost* rpg_before = host().RpgHost();
   IGame2DTacticsModeHost* before = host().TacticsHost();
+  TestMapRpgHost rpg_host;
   TestMapTacticsHost tactics;
-  host().AttachGenreHosts(rpg, &tactics);
+  host().AttachGenreHosts(&rpg_host, &tactics);
+  IGame2DRpgModeHost* rpg = &rpg_host;
+  // An RPG map whose header names its stage script gets the script runner,
+  // and the rpg game that script begins still reads the map being edited.
+  const std::string npc_script = "tmap 1\nscript stages/s1.txt\n[objects]\nnpc elder 3 4 talk=hello\n";
+  EXPECT_NE(Runner("maps/town.txt", npc_script).find("MapTestWithScript();"), std::string::npos);
+  EXPECT_EQ(rpg_host.names, std::vector<std::string>{"maps/town.txt"});
+  EXPECT_EQ(rpg_host.text, npc_script);
+  EXPECT_TRUE(tactics.names.empty());
+  rpg_host.names.clear();
   const std::string units = "tmap 1\n[objects]\nunit knight 1 1\n";
   Runner("maps/b.txt", units);
-  Runner("maps/forest.tmap", "tmap 1\nsize 4 4\n[objects]\nenemy slime 1 2\n");
   EXPECT_EQ(tactics.names, std::vector<std::string>{"maps/b.txt"});
   EXPECT_EQ(tactics.text, units) << "the same reader as the platform host's";
   // A tactics host attached after the map test was prepared is given it.
@@ -160,7 +182,11 @@ TEST_F(Game2DMapTestTest, OnlyATacticsMapGoesToTheTacticsHost) {
   host().AttachGenreHosts(rpg, &later);
   EXPECT_EQ(later.names, std::vector<std::string>{"maps/b.txt"});
   EXPECT_EQ(later.text, units);
-  host().AttachGenreHosts(rpg, before);
+  // A platform map's test ends the tactics one; the RPG host had both.
+  Runner("maps/forest.tmap", "tmap 1\nsize 4 4\n[objects]\nenemy slime 1 2\n");
+  EXPECT_EQ(later.names, (std::vector<std::string>{"maps/b.txt", ""}));
+  EXPECT_EQ(rpg_host.names, (std::vector<std::string>{"maps/b.txt", "maps/b.txt", "maps/forest.tmap"}));
+  host().AttachGenreHosts(rpg_before, before);
 }
 
 TEST_F(Game2DMapTestTest, TheLogLineAndTheRegistrationsOnThePlatformHost) {

@@ -157,6 +157,13 @@ TEST_F(Game2DResumeTest, APlatformGameSavedAtItsCheckpointIsRestoredByItsFirstRu
   EXPECT_EQ(host().PlatformHost().world.consumedKeys, std::vector<std::string>{"stage/slime1"});
   EXPECT_EQ(host().PlatformHost().world.checkpointName, "cp");
   EXPECT_TRUE(Logged("会話の間のセーブから再構築しました（アクション・Platform・マップ stage・チェックポイント cp・点 100・使った物 1）"));
+  // Saved before any checkpoint was reached, the line says there was none.
+  host().PlatformHost().world.checkpointName.clear();
+  ASSERT_TRUE(WriteG2r1Block(true, &block));
+  host().ResetForLoad();
+  ReadG2r1Block(true, block.data(), block.size());
+  ASSERT_TRUE(host().RebuildFromSave([&word](const std::string&) { return ResumePlatformStage(&word); }));
+  EXPECT_TRUE(Logged("会話の間のセーブから再構築しました（アクション・Platform・マップ stage・チェックポイント (なし)・点 100・使った物 1）"));
   host().SetTextSource(nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/scenario/scenario_command_tables.h"
 #include "runtime/game2d/state/game_state.h"
+#include "tests/game2d/quiet_rpg_host.h"
 #include "tests/game2d/quiet_tactics_host.h"
 #include "tests/game2d/game2d_log_capture.h"
 
@@ -247,23 +248,12 @@ TEST_F(BoardCommandsTest, TooFewArgumentsChangeNothing) {
 }
 
 // An RPG host that records what the commands ask of it.
-class RecordingRpgHost final : public IGame2DRpgModeHost {
+class RecordingRpgHost final : public testing::QuietRpgHost {
  public:
-  void Reset() override {}
-  void Begin(std::int32_t, std::int32_t) override {}
-  void ReleaseDrawing() override {}
-  void SetServices(IGame2DRpgServices*) override {}
   bool EnsureDatabase(const std::string&) override {
     ++ensures;
     return database;
   }
-  bool StartBattle(const std::string&, bool, const std::string&, std::string*) override { return false; }
-  void OpenMenu() override {}
-  bool OpenShop(const std::string&, std::string*) override { return false; }
-  void ShowMessage(const std::string&) override {}
-  std::string SceneResult() const override { return {}; }
-  void CloseScene() override {}
-  RpgDebugField DescribeField() const override { return {}; }
 
   std::int32_t LoadDatabase(const std::string& name) override {
     loads.push_back(name);

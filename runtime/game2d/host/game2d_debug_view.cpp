@@ -14,9 +14,86 @@ namespace {
 
 constexpr std::int32_t kDebugViewMaxGreyObjects = 1500;
 
+// Beyond this many actors the shoot-'em-up labels would cover the field.
+constexpr std::size_t kDebugViewMaxLabelledActors = 64;
+
 // The status lines the genres and the glue return, in order.
 void DebugViewAddLines(Game2DDebugOverlay& overlay, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) overlay.AddStatusLine(line);
+}
+
+void DebugViewWorldRect(IGame2DDebugShapeSink& sink, const DebugCamera& camera, float x, float y, float w, float h,
+                        std::uint32_t colour, float alpha) {
+  sink.RectOutline(camera.ScreenX(x), camera.ScreenY(y), w * camera.Zoom(), h * camera.Zoom(), colour, alpha);
+}
+
+// The platform world: its active area, moving platforms, event areas and
+// actors (each box standing on its position), and a line of counts.
+void DebugViewPlatformWorld(IGame2DDebugShapeSink& sink, const DebugCamera& camera, const PlatformWorld2D& world,
+                            std::vector<std::string>* lines) {
+  const CameraRect2D area = world.ActiveArea();
+  DebugViewWorldRect(sink, camera, area.x, area.y, area.w, area.h, 0xFFFF40, 0.9f);
+  for (const MovingPlatform& platform : world.platforms) {
+    DebugViewWorldRect(sink, camera, platform.x, platform.y, platform.def.width, platform.def.height, 0xC080FF, 1);
+  }
+  for (const PlatformZone& zone : world.zones) DebugViewWorldRect(sink, camera, zone.x, zone.y, zone.w, zone.h, 0x4090FF, 1);
+  std::int32_t shown = 0, asleep = 0;
+  for (const PlatformActor& actor : world.actors) {
+    if (!actor.alive) continue;
+    const PlatformBody& body = actor.body;
+    const bool sleeping = actor.dormant || !actor.inPlay || !actor.enabled;
+    std::uint32_t colour = 0xFF4040;
+    if (actor.kind == kPlatformActorPlayer) colour = 0x40FF40;
+    if (actor.kind == kPlatformActorItem) colour = 0xFFD040;
+    if (actor.kind == kPlatformActorNpc) colour = 0x40D0FF;
+    DebugViewWorldRect(sink, camera, body.x - body.width / 2, body.y - body.height, body.width, body.height,
+                       sleeping ? 0x909090 : colour, sleeping ? 0.6f : 1.0f);
+    ++shown;
+    if (sleeping) ++asleep;
+  }
+  char line[220];
+  std::snprintf(line, sizeof line, "物 %d（眠る %d）・弾 %d・点 %d・HP %d/%d・残機 %d", shown, asleep,
+                static_cast<int>(world.bullets.AliveCount()), static_cast<int>(world.score),
+                static_cast<int>(world.PlayerHp()), static_cast<int>(world.PlayerMaxHp()),
+                static_cast<int>(world.lives));
+  lines->emplace_back(line);
+}
+
+// The shoot-'em-up world: its play field, each actor's and bullet's hit
+// circle (actors labelled while there are few), and a line of counts.
+void DebugViewShmupWorld(IGame2DDebugShapeSink& sink, const DebugCamera& camera, const ActionWorld2D& world,
+                         std::vector<std::string>* lines) {
+  DebugViewWorldRect(sink, camera, world.playfield.x, world.playfield.y, world.playfield.w, world.playfield.h,
+                     0xFFFFFF, 0.6f);
+  const float zoom = camera.Zoom();
+  const bool labelled = world.actors.size() <= kDebugViewMaxLabelledActors;
+  std::int32_t circled = 0;
+  for (const ActionWorld2D::Actor& actor : world.actors) {
+    if (!actor.alive || !actor.active) continue;
+    std::uint32_t colour = 0x40D0FF;
+    if (actor.kind == kActionPlayer) colour = 0x40FF40;
+    if (actor.kind == kActionEnemy) colour = 0xFF4040;
+    if (actor.kind == kActionItem) colour = 0xFFD040;
+    const float sx = camera.ScreenX(actor.x), sy = camera.ScreenY(actor.y);
+    sink.Circle(sx, sy, actor.radius * zoom, colour, 1);
+    if (labelled) {
+      const std::string label = "#" + std::to_string(actor.id) + " hp " + std::to_string(actor.hp);
+      sink.Text(sx + actor.radius * zoom + 2, sy - 6, label.c_str(), colour);
+    }
+    ++circled;
+  }
+  const BulletPool2D& bullets = world.bullets;
+  for (std::int32_t slot = 0; slot < bullets.HighWaterMark(); ++slot) {
+    if (!bullets.IsAlive(slot)) continue;
+    const BulletPoint2D at = bullets.PositionOf(slot);
+    sink.Circle(camera.ScreenX(at.x), camera.ScreenY(at.y), bullets.RadiusOf(slot) * zoom,
+                bullets.TeamOf(slot) == 1 ? 0x60E0FF : 0xFF60FF, 0.9f);
+  }
+  char line[220];
+  std::snprintf(line, sizeof line, "物 %d・弾 %d・点 %d・残機 %d・ボム %d", circled,
+                static_cast<int>(bullets.AliveCount()), static_cast<int>(world.score), static_cast<int>(world.lives),
+                static_cast<int>(world.bombs));
+  lines->emplace_back(line);
 }
 
 }  // namespace
@@ -68,6 +145,7 @@ void Game2DHost::DescribeForDebug() {
             [&view](std::int32_t column, std::int32_t row) -> std::uint32_t { return view.CellAt(column, row); },
             &lines);
       }
+      DebugViewPlatformWorld(overlay, camera, s.platformHost.world, &lines);
       break;
     }
     case kGame2DRpg: DescribeRpgForDebug(camera, px, py, overlay, &lines); break;
@@ -130,16 +208,7 @@ void Game2DHost::DescribeForDebug() {
       }
       break;
     }
-    default: {
-      const ActionWorld2D& world = s.shmupWorld;
-      overlay.RectOutline(camera.ScreenX(world.playfield.x), camera.ScreenY(world.playfield.y),
-                          world.playfield.w * camera.Zoom(), world.playfield.h * camera.Zoom(), 0xFFFFFF, 0.6f);
-      std::snprintf(line, sizeof line, "物 %d・弾 %d・点 %d・残機 %d・ボム %d", static_cast<int>(world.actors.size()),
-                    static_cast<int>(world.bullets.AliveCount()), static_cast<int>(world.score),
-                    static_cast<int>(world.lives), static_cast<int>(world.bombs));
-      lines.emplace_back(line);
-      break;
-    }
+    default: DebugViewShmupWorld(overlay, camera, s.shmupWorld, &lines); break;
   }
   DebugViewAddLines(overlay, lines);
 

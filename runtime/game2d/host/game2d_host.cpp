@@ -122,20 +122,25 @@ void Game2DHost::AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHos
   m_impl->tacticsHost = tactics;
   if (rpg != nullptr) rpg->SetServices(m_impl->hostPointer);
   if (tactics != nullptr) tactics->SetServices(m_impl->hostPointer);
-  if (!m_impl->genreTestMap.empty()) {
-    IGame2DGenreModeHost* host = m_impl->genreTestTactics ? static_cast<IGame2DGenreModeHost*>(tactics) : rpg;
-    if (host != nullptr) host->SetTestPlayMap(m_impl->genreTestMap, m_impl->genreTestReader);
-  }
+  if (!m_impl->genreTestMap.empty()) m_impl->GiveGenreTestPlayMap();
+}
+
+void Game2DHost::Impl::GiveGenreTestPlayMap() {
+  // Whatever runner plays it, an rpg game that loads the map under test
+  // (from a map's own stage script, say) reads the file being edited.
+  if (rpgHost != nullptr) rpgHost->SetTestPlayMap(genreTestMap, genreTestReader);
+  if (genreTestTactics && tacticsHost != nullptr) tacticsHost->SetTestPlayMap(genreTestMap, genreTestReader);
 }
 
 void Game2DHost::SetGenreTestPlayMap(bool tactics, const std::string& name,
                                      std::function<bool(std::string* text)> reader) {
   Impl& s = *m_impl;
+  // A tactics map given before goes back to the game data.
+  if (s.genreTestTactics && !tactics && s.tacticsHost != nullptr) s.tacticsHost->SetTestPlayMap("", nullptr);
   s.genreTestTactics = tactics;
   s.genreTestMap = name;
   s.genreTestReader = name.empty() ? nullptr : std::move(reader);
-  IGame2DGenreModeHost* chosen = tactics ? static_cast<IGame2DGenreModeHost*>(s.tacticsHost) : s.rpgHost;
-  if (chosen != nullptr) chosen->SetTestPlayMap(name, s.genreTestReader);
+  s.GiveGenreTestPlayMap();
 }
 
 void Game2DHost::SetScriptStartsGameTest(std::function<bool(const std::string& path)> test) {

@@ -93,7 +93,8 @@ class IGame2DPlatformServices {
   virtual std::int32_t TextureGeneration() = 0;
   /// The configuration access's integer read; false without it.
   virtual bool ReadConfigInt(const std::string& key, std::int32_t& value) = 0;
-  /// Plays the BGM with a fade in (milliseconds); false when refused.
+  /// Plays the BGM at once with a fade in (milliseconds), calling off a
+  /// script's music change under way; false when refused.
   virtual bool PlayBgm(const std::string& /*name*/, std::int32_t /*fade_ms*/) { return false; }
   /// A map picture as a sheet without frames (read once per path): its
   /// number, -1 when it cannot be loaded.
@@ -117,8 +118,10 @@ class IGame2DRpgServices : public IGame2DPlatformServices {
  public:
   /// A UI sound effect by name.
   virtual void PlaySe(const std::string& /*name*/) {}
+  /// Stops the BGM at once, calling off a script's music change under way.
   virtual void StopBgm(std::int32_t /*fade_ms*/) {}
-  /// The BGM playing now; empty when none or without audio.
+  /// The BGM playing now (not one a script's change is fading to); empty
+  /// when none or without audio.
   virtual std::string CurrentBgm() { return {}; }
   /// The factor the UI's waits are sped up by.
   virtual float UiSpeed() { return 1.0f; }
@@ -367,10 +370,9 @@ class Game2DHost final {
   void SetConfigAccess(game2d::IGame2DConfigAccess* access);
   /// The RPG and tactics hosts (null: none); each gets the host's services.
   void AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics);
-  /// The tactics map a map editor test-plays: given to the tactics host now
-  /// and to any attached later (an empty name ends it).
-  /// The map under test play goes to the RPG host (`tactics` false) or the
-  /// tactics host; the other host reads its maps from the game data.
+  /// The map a map editor test-plays: given now and to any host attached
+  /// later, to the RPG host always and to the tactics host too when
+  /// `tactics` (an empty name ends it).
   void SetGenreTestPlayMap(bool tactics, const std::string& name, std::function<bool(std::string* text)> reader);
   /// The hosts attached last (null: none).
   IGame2DRpgModeHost* RpgHost() const;

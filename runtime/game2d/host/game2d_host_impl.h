@@ -156,10 +156,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t pauseQuitChoice = 0;
   IGame2DRpgModeHost* rpgHost = nullptr;
   IGame2DTacticsModeHost* tacticsHost = nullptr;
-  // The tactics map under test play, kept for a tactics host attached later.
+  // The map under test play, kept for a genre host attached later.
   std::string genreTestMap;
   bool genreTestTactics = false;
   std::function<bool(std::string* text)> genreTestReader;
+  /// Hands the map under test play to the genre hosts that read it.
+  void GiveGenreTestPlayMap();
   GameState gameVariables;
   DataTableCache tables;
   // Music requests, with the world sounds' distance range at their head.
@@ -307,7 +309,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool PlayBgm(const std::string& name, std::int32_t fade_ms) override;
   void PlaySe(const std::string& name) override { PlayGatedSe(name, 1.0f, 0.0f); }
   void StopBgm(std::int32_t fade_ms) override;
-  std::string CurrentBgm() override { return bgm.Name(platform); }
+  std::string CurrentBgm() override;
+  /// Calls off a pending music change and brings the level back.
+  void CancelBgmRequest();
   void RunFieldRequest(const WorldRequest2D& request) override;
   bool SheetAnimation(std::int32_t id, float* length, bool* loop) override;
   bool LayoutFreeText(const std::string& name) override;

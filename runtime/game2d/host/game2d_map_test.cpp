@@ -217,14 +217,12 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
   }
   const std::string map_name = MapArgumentFromPath(request.mapPath);
   PlatformModeHost& platform = host.PlatformHost();
-  // An RPG or tactics map goes to its genre host, which reads it from the
-  // same reader as the platform mode does.
+  // The genre hosts read the map from the same reader as the platform mode
+  // does: the RPG host whatever runs it, the tactics host for a tactics map.
   const bool tactics = MapLooksLikeTactics(map_text, script);
+  host.SetGenreTestPlayMap(tactics, request.mapPath, [reader](std::string* text) { return reader(*text); });
   const std::string stage = Trim(script);
   const bool rpg = !tactics && stage.empty() && MapLooksLikeRpg(map_text);
-  if (tactics || rpg) {
-    host.SetGenreTestPlayMap(tactics, request.mapPath, [reader](std::string* text) { return reader(*text); });
-  }
   platform.SetTestPlayMap(request.mapPath, std::move(reader));
   platform.SetTestStart(request.hasStart, request.startX, request.startY);
   if (request.watch && change_reader) platform.SetHotReloadCheck(std::move(change_reader));

@@ -14,33 +14,46 @@
 
 namespace torvex {
 
-bool Game2DHost::PlayBgm(const std::string& name, std::int32_t fade_ms) { return m_impl->PlayBgm(name, fade_ms); }
-
-bool Game2DHost::Impl::PlayBgm(const std::string& name, std::int32_t fade_ms) {
+bool Game2DHost::PlayBgm(const std::string& name, std::int32_t fade_ms) {
+  Impl& s = *m_impl;
   const double now = BgmClockSeconds();
-  bgm.Tick(platform, now);
-  return bgm.Play(platform, name, fade_ms, now);
+  s.bgm.Tick(s.platform, now);
+  return s.bgm.Play(s.platform, name, fade_ms, now);
 }
 
-void Game2DHost::StopBgm(std::int32_t fade_ms) { m_impl->StopBgm(fade_ms); }
+void Game2DHost::StopBgm(std::int32_t fade_ms) {
+  Impl& s = *m_impl;
+  const double now = BgmClockSeconds();
+  s.bgm.Tick(s.platform, now);
+  s.bgm.Stop(s.platform, fade_ms, now);
+}
+
+// The genre hosts change the music at once: a script's change still under
+// way is called off first, with the level back at full.
+bool Game2DHost::Impl::PlayBgm(const std::string& name, std::int32_t fade_ms) {
+  CancelBgmRequest();
+  return platform != nullptr && platform->PlayBgm(name, fade_ms);
+}
 
 void Game2DHost::Impl::StopBgm(std::int32_t fade_ms) {
-  const double now = BgmClockSeconds();
-  bgm.Tick(platform, now);
-  bgm.Stop(platform, fade_ms, now);
+  CancelBgmRequest();
+  if (platform != nullptr) platform->StopBgm(fade_ms);
 }
+
+std::string Game2DHost::Impl::CurrentBgm() { return platform != nullptr ? platform->CurrentBgm() : std::string(); }
 
 void Game2DHost::TickBgm() {
   Impl& s = *m_impl;
   if (s.bgm.Pending()) s.bgm.Tick(s.platform, BgmClockSeconds());
 }
 
-void Game2DHost::CancelBgmRequest() {
-  Impl& s = *m_impl;
-  if (!s.bgm.Pending()) return;
-  s.bgm.Clear();
+void Game2DHost::CancelBgmRequest() { m_impl->CancelBgmRequest(); }
+
+void Game2DHost::Impl::CancelBgmRequest() {
+  if (!bgm.Pending()) return;
+  bgm.Clear();
   // A fade-out cut off half way must not leave the music silent.
-  if (s.platform != nullptr) s.platform->SetBgmVolume(100, 0);
+  if (platform != nullptr) platform->SetBgmVolume(100, 0);
 }
 
 std::int32_t Game2DHost::BgmPosition() const { return m_impl->bgm.Position(m_impl->platform); }

@@ -150,7 +150,8 @@ std::string Game2DHost::RestorePendingResume() {
   } else if (s.mode == kGame2DPlatform) {
     const PlatformWorld2D& world = s.platformHost.world;
     Game2DLog("会話の間のセーブから再構築しました（アクション・" + s.stageScript + "・マップ " +
-              s.platformHost.mapName + "・チェックポイント " + world.checkpointName + "・点 " +
+              s.platformHost.mapName + "・チェックポイント " +
+              (world.checkpointName.empty() ? std::string("(なし)") : world.checkpointName) + "・点 " +
               std::to_string(world.score) + "・使った物 " + std::to_string(world.consumedKeys.size()) + "）");
   } else {
     Game2DLog("会話の間のセーブから再構築しました（" + genre->RebuildSummary() + "）");
