@@ -109,7 +109,11 @@ void InstallQuitSignalHandlers();
 /// server or the Wayland compositor ended): called once, on the main thread,
 /// from inside the toolkit, which ends the process with its own teardown as
 /// soon as this returns; so the handler saves what a quit saves and ends the
-/// process itself. Waits of the pump answer at once from then on.
+/// process itself. Waits of the pump answer at once from then on. Should the
+/// toolkit tell of the loss again while the handler runs (a step of it
+/// reached the toolkit), the handler is called again from there, and goes on
+/// with its end from where it was without returning; another thread of the
+/// toolkit that tells of it waits for that end.
 void SetDisplayLostHandler(std::function<void()> handler);
 /// Work the program finishes before it ends for a lost display, as a quit
 /// lets it finish: a slot save the player confirmed (its three calls), a
