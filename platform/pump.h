@@ -122,10 +122,11 @@ void SetDisplayLostHandler(std::function<void()> handler);
 /// leave the window system's own events (its input, its notices) and the
 /// events posted to windows for after the last one ends (a wait for the
 /// player begun inside it, with an input hold of its own, takes them as
-/// always). A close of a game window that the X server brings meanwhile
-/// (the close box, Alt+F4, a window manager's close message) raises the
-/// quit latch at once, as SIGTERM does, so the work runs on as under any
-/// quit; the window's own close comes after it. The waits look at the
+/// always). A close of a game window that the window system brings
+/// meanwhile (the close box, Alt+F4, a window manager's close message, a
+/// compositor's close) raises the quit latch at once, as SIGTERM does, so
+/// the work runs on as under any quit; the window's own close comes after
+/// it. The waits look at the
 /// display's connection themselves: a
 /// display lost meanwhile raises the quit latch, so the work runs on as
 /// under any quit, and the display-lost handler runs when the last one ends
