@@ -270,36 +270,47 @@ TEST(QuitSignal, AHangupTheStartIgnoredStaysIgnored) {
 }
 
 // The compositor's end as the toolkit tells it: a warning on its event
-// thread, which hands the end to the main thread and waits. The end's step
-// that reaches the toolkit meets the broken connection too, and the toolkit
-// tells of it again there, on the main thread, and ends the process with
-// status 1 once its warning returns (played by the step itself here). The
-// end gives that step up and goes on with the next ones, and the process
-// ends with the status of a lost display. In a process of its own, whose
-// end it is.
+// thread, which hands the end to the main thread and waits. While the end's
+// window-state step runs, the toolkit tells of the loss again, where it met
+// the broken connection once more: on the main thread (the step reached the
+// toolkit) or on another of its threads, and ends the process with status 1
+// once its warning returns (played here by the code that warned). The end
+// goes on (on the main thread it gives the step up) to its last step, and
+// the process ends with the status of a lost display. Each in a process of
+// its own, whose end it is.
 TEST(DisplayLostEnd, ASecondWarningDuringTheEndGoesOnWithTheEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        if (!InitPump(nullptr, nullptr)) std::_Exit(9);
-        EngineApp& app = EngineApp::Instance();
-        app.ResetForTests();
-        EngineHooks& hooks = app.hooks();
-        hooks.save_persistent_state = [] { std::fprintf(stderr, "step: persistent state\n"); };
-        hooks.save_window_state = [] {
-          std::fprintf(stderr, "step: window state\n");
-          qWarning("The Wayland connection broke. Did the Wayland compositor die?");
-          std::fprintf(stderr, "the toolkit ends the process\n");
-          std::_Exit(1);
-        };
-        hooks.save_extras_if_dirty = [] { std::fprintf(stderr, "step: extras\n"); };
-        SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
-        std::thread([] { qWarning("The Wayland connection broke. Did the Wayland compositor die?"); }).detach();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) WaitEventOrMessage(nullptr, 10);
-        std::_Exit(8);
-      },
-      ::testing::ExitedWithCode(kExitDisplayLost), "step: persistent state\nstep: window state\nstep: extras\n");
+  for (const bool on_main_thread : {true, false}) {
+    SCOPED_TRACE(on_main_thread ? "told on the main thread" : "told on another thread");
+    EXPECT_EXIT(
+        {
+          if (!InitPump(nullptr, nullptr)) std::_Exit(9);
+          EngineApp& app = EngineApp::Instance();
+          app.ResetForTests();
+          EngineHooks& hooks = app.hooks();
+          hooks.save_persistent_state = [] { std::fprintf(stderr, "step: persistent state\n"); };
+          hooks.save_window_state = [on_main_thread] {
+            std::fprintf(stderr, "step: window state\n");
+            const auto tell = [] {
+              qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+              std::fprintf(stderr, "the toolkit ends the process\n");
+              std::_Exit(1);
+            };
+            if (on_main_thread) tell();
+            // Another thread's end would come at once; the step waits two
+            // seconds for it.
+            std::thread(tell).detach();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+          };
+          hooks.save_extras_if_dirty = [] { std::fprintf(stderr, "step: extras\n"); };
+          SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
+          std::thread([] { qWarning("The Wayland connection broke. Did the Wayland compositor die?"); }).detach();
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (std::chrono::steady_clock::now() < deadline) WaitEventOrMessage(nullptr, 10);
+          std::_Exit(8);
+        },
+        ::testing::ExitedWithCode(kExitDisplayLost), "step: persistent state\nstep: window state\nstep: extras\n");
+  }
 }
 
 TEST(GameData, FoundBesideTheExecutable) {
