@@ -109,7 +109,11 @@ void InstallQuitSignalHandlers();
 /// server or the Wayland compositor ended): called once, on the main thread,
 /// from inside the toolkit, which ends the process with its own teardown as
 /// soon as this returns; so the handler saves what a quit saves and ends the
-/// process itself. Waits of the pump answer at once from then on.
+/// process itself. Waits of the pump answer at once from then on. Should the
+/// toolkit tell of the loss again while the handler runs (a step of it
+/// reached the toolkit), the handler is called again from there, and goes on
+/// with its end from where it was without returning; another thread of the
+/// toolkit that tells of it waits for that end.
 void SetDisplayLostHandler(std::function<void()> handler);
 /// Work the program finishes before it ends for a lost display, as a quit
 /// lets it finish: a slot save the player confirmed (its three calls), a
@@ -118,10 +122,11 @@ void SetDisplayLostHandler(std::function<void()> handler);
 /// leave the window system's own events (its input, its notices) and the
 /// events posted to windows for after the last one ends (a wait for the
 /// player begun inside it, with an input hold of its own, takes them as
-/// always). A close of a game window that the X server brings meanwhile
-/// (the close box, Alt+F4, a window manager's close message) raises the
-/// quit latch at once, as SIGTERM does, so the work runs on as under any
-/// quit; the window's own close comes after it. The waits look at the
+/// always). A close of a game window that the window system brings
+/// meanwhile (the close box, Alt+F4, a window manager's close message, a
+/// compositor's close) raises the quit latch at once, as SIGTERM does, so
+/// the work runs on as under any quit; the window's own close comes after
+/// it. The waits look at the
 /// display's connection themselves: a
 /// display lost meanwhile raises the quit latch, so the work runs on as
 /// under any quit, and the display-lost handler runs when the last one ends

@@ -49,6 +49,13 @@ bool XConnectionBroken() {
   return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
 }
 
+// The toolkit's warning that the connection to its window system broke,
+// after which it ends the process: the compositor's, or the X server's.
+bool TellsDisplayLoss(const QString& message) {
+  return message.startsWith(QLatin1String("The Wayland connection broke")) ||
+         message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
 // The toolkit warns once the connection to its window system broke, then
 // ends the process at once: an X connection in error, or the compositor's.
 bool DisplayConnectionBroken(const QString& message) {
@@ -60,15 +67,14 @@ bool DisplayConnectionBroken(const QString& message) {
 int g_deferrals = 0;
 int g_deferral_hold_depth = 0;  // the input holds when the first began
 bool g_loss_owed = false;
-bool g_handler_called = false;
+std::atomic<bool> g_handler_called{false};  // written on the main thread
 std::chrono::steady_clock::time_point g_loss_found;
 
 // The display is gone: the program's handler, once, on the main thread. Once
 // a quit's saving is done the end is the quit's own.
 void EndForLostDisplay() {
   if (QuitEndNow() == QuitEnd::kSaved) EndQuitWithoutToolkit();
-  if (g_handler_called) return;
-  g_handler_called = true;
+  if (g_handler_called.exchange(true)) return;
   g_display_lost.store(2);
   g_quit.store(true);  // every wait of the handler's saving answers at once
   if (g_display_lost_handler) g_display_lost_handler();
@@ -130,6 +136,21 @@ void EndForLostDisplayHandedOver() {
   TakePostedDisplayLoss();
 }
 
+// The toolkit told of the loss once more while its end is under way (a
+// step of the end reached the toolkit, or another of its threads met the
+// broken connection), and ends the process once this returns. On the main
+// thread the handler goes on with the end from where it was; another
+// thread waits for the end the main thread carries out (that of a quit,
+// once its saving is done), a minute at most.
+void GoOnWithTheEnd() {
+  if (OnMainThread()) {
+    if (g_display_lost_handler) g_display_lost_handler();
+    return;
+  }
+  if (QuitEndNow() != QuitEnd::kNone) EndQuitOnceSaved();
+  std::this_thread::sleep_for(std::chrono::minutes(1));
+}
+
 }  // namespace
 
 // Qt's own warnings join the debug output instead of the terminal. A warning
@@ -139,7 +160,8 @@ void EndForLostDisplayHandedOver() {
 // waits (ten seconds at most, should the main thread never take it). When
 // the main thread has left its loop to carry out a quit, it takes no more
 // hand-overs: that thread waits for the quit's saving and ends the process
-// with the quit's exit code (BeginQuitEnd).
+// with the quit's exit code (BeginQuitEnd). The loss told again once the
+// main thread took it is the same end (GoOnWithTheEnd), never the toolkit's.
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
   DebugOut("[Qt] " + message.toStdString() + "\n");
   if (g_making_app) {
@@ -159,7 +181,11 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
     std::fflush(nullptr);
     std::_Exit(1);
   }
-  if (g_handler_called || (g_display_lost.load() == 0 && !DisplayConnectionBroken(message))) return;
+  if (g_handler_called.load()) {
+    if (TellsDisplayLoss(message)) GoOnWithTheEnd();
+    return;
+  }
+  if (g_display_lost.load() == 0 && !DisplayConnectionBroken(message)) return;
   if (OnMainThread()) {
     // Told from inside the toolkit, which ends the process once this
     // returns: the end cannot wait for work still owed.
@@ -167,10 +193,15 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
     return;
   }
   int none = 0;
-  if (!g_display_lost.compare_exchange_strong(none, 1)) return;
+  if (!g_display_lost.compare_exchange_strong(none, 1)) {
+    // The main thread was handed the loss, or found it, already.
+    if (TellsDisplayLoss(message)) GoOnWithTheEnd();
+    return;
+  }
   if (QuitEndNow() != QuitEnd::kNone) EndQuitOnceSaved();
   PostToPump(&EndForLostDisplayHandedOver);
   if (WaitForQuitEndToBegin(std::chrono::seconds(10))) EndQuitOnceSaved();
+  if (g_display_lost.load() == 2) GoOnWithTheEnd();  // taken, and its end is under way
 }
 
 // Inside work the end for a lost display waits for, only the calls posted

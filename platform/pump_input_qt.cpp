@@ -514,6 +514,7 @@ bool PumpObject::eventFilter(QObject* obj, QEvent* ev) {
     return false;  // our own wake-ups and posted calls are counted elsewhere
   }
   NoteDelivery();
+  if (HoldWindowSystemClose(obj, ev)) return true;
   if (IsPointerOrKey(ev->type())) ++g_input_and_calls;
   if (obj->isWindowType() && IsPointerOrKey(ev->type()) && obj->property(kRouteProperty).toBool()) {
     RouteToTop(static_cast<QWindow*>(obj), ev);

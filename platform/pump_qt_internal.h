@@ -96,7 +96,12 @@ void LookAtDisplayForDeferredWork();
 void DeliverPumpCalls();
 // A close of a game window that the window system asked for meanwhile
 // raises the quit latch, as SIGTERM does (pump_close_qt.cpp); nothing is
-// dispatched.
+// dispatched but, at a Wayland compositor, its messages to the toolkit.
 void HearWindowSystemCloses();
+// The pump's filter: a close of a game window the window system brings
+// while the waits leave the toolkit's dispatch alone (a compositor's, handed
+// in by HearWindowSystemCloses) raises the quit latch the same way and is
+// put back for the toolkit's next dispatch; true when it was taken.
+bool HoldWindowSystemClose(QObject* obj, QEvent* ev);
 
 }  // namespace torvex::pump_internal

@@ -16,6 +16,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/menu_commands.h"
@@ -37,6 +38,7 @@ bool g_saw_escape = false, g_saw_left = false, g_saw_right = false;
 int g_close_fade_ms = 800;
 bool g_close_fade_entered = false;
 std::optional<bool> g_window_shown_before_close_fade;
+std::optional<CloseFadeMusic> g_music_before_close_fade;
 std::atomic<std::uint32_t> g_config_save_due{0};
 
 std::vector<std::string> g_deferred;
@@ -287,11 +289,15 @@ void DrawSetUpFrame() {
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }
 int GetCloseFadeMs() { return g_close_fade_ms; }
 std::optional<bool> MessageWindowShownBeforeCloseFade() { return g_window_shown_before_close_fade; }
+const CloseFadeMusic* MusicPlayingBeforeCloseFade() {
+  return g_music_before_close_fade ? &*g_music_before_close_fade : nullptr;
+}
 
 void closeFade() {
   if (g_close_fade_entered) return;
   g_close_fade_entered = true;
   const int ms = g_close_fade_ms;
+  g_music_before_close_fade = CloseFadeMusic{GetCurrentBgmName(), GetSoundChannels().bgmLoop};
   SetAutoMode(false);
   SetSkipMode(false);
   SetSceneSkip(false);

@@ -65,6 +65,14 @@ void closeFade();
 /// was shown before it (what a resume point written at the close keeps);
 /// nullopt before that.
 std::optional<bool> MessageWindowShownBeforeCloseFade();
+/// The music playing when the closing fade began, which the fade stops.
+struct CloseFadeMusic {
+  std::string name;  ///< the record name; empty when none played
+  bool loop = true;
+};
+/// Once the closing fade has begun: the music the player heard (what a
+/// resume point written at the close keeps); nullptr before that.
+const CloseFadeMusic* MusicPlayingBeforeCloseFade();
 /// System.setCloseFade (negative values become 0).
 void SetCloseFadeMs(int ms);
 int GetCloseFadeMs();

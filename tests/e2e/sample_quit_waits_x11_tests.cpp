@@ -484,5 +484,58 @@ INSTANTIATE_TEST_SUITE_P(QuitBy, SampleResumedChoicePointerTest, ::testing::Bool
                            return std::string(info.param ? "CloseBoxUnderOpenbox" : "SigtermWithoutWindowManager");
                          });
 
+// A close of the window at chapter 1's choice while the chapter's theme
+// plays (the sample's own sounds, heard): the close box (Alt+F4) under
+// openbox, and without a window manager the close message one would send.
+// The closing fade stops the theme before the resume point is written, yet
+// the next start's choice plays it again, as after SIGTERM, not the title's
+// music.
+class SampleCloseKeepsTheMusicTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleCloseKeepsTheMusicTest, TheNextStartPlaysTheMusicPlayingAtTheClose) {
+  const bool window_manager = GetParam();
+  if (const char* tool = e2e::MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "CloseMusicOpenbox" : "CloseMusicBare");
+  e2e::LayOutDamagedSampleGame(work, [](const fs::path& folder) { e2e::CopySampleSounds(folder); });
+  fs::create_directories(work / "captures");
+  const std::string theme = "[Sound::BGM::Play] path=\"sound/bgm/chapter.wav\"";
+  std::string steps;
+  ASSERT_TRUE(ReadWholeFileText(std::string(TORVEX_E2E_DATA_DIR) + "/quit_waits/1-chapter1-choice.txt", &steps));
+  const fs::path close_steps = work / "close-at-choice.txt", next_steps = work / "next-start.txt";
+  ASSERT_TRUE(WriteWholeFile(close_steps.string(), steps + "close\n"));
+  ASSERT_TRUE(WriteWholeFile(next_steps.string(), "wait-log [選択肢] 選ぶのを待つ（2 個）\nwait-frames 10\nquit\n"));
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  std::string log;
+  {
+    e2e::XInputDriver driver(x, window_manager);
+    e2e::ProgramRun run = e2e::RealInputRun(work, close_steps.string(), x, driver, 300);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    ASSERT_TRUE(ReadWholeFileText(run.output, &log));
+    ASSERT_NE(e2e::ExpectInOrder(log, {theme, "[選択肢] 選ぶのを待つ（2 個）", "[MainWindow] 閉じる操作を受けました",
+                                       "[QuickResume] SaveState"}),
+              std::string::npos)
+        << e2e::TailOf(run.output, 4000);
+  }
+  e2e::XInputDriver driver(x, window_manager);
+  e2e::ProgramRun run = e2e::RealInputRun(work, next_steps.string(), x, driver, 300);
+  run.output = (work / "next_output.txt").string();
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  ASSERT_TRUE(ReadWholeFileText(run.output, &log));
+  EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos) << e2e::TailOf(run.output, 4000);
+  EXPECT_NE(e2e::ExpectInOrder(log, {"[QuickResume] LoadState: scriptPath=scenario/chapter1.txt", theme,
+                                     "[選択肢] 選ぶのを待つ（2 個）"}),
+            std::string::npos)
+      << "the resumed choice does not play the music of the close: " << e2e::TailOf(run.output, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBy, SampleCloseKeepsTheMusicTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "CloseBoxUnderOpenbox" : "CloseNoticeWithoutWindowManager");
+                         });
+
 }  // namespace
 }  // namespace torvex

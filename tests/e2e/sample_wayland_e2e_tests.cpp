@@ -16,13 +16,15 @@
 // written. The rest end a running story in the ways
 // a Wayland session does: its output idle (a blanked or locked screen) then
 // SIGTERM, and a logout (SIGTERM, then the compositor's end); and a quit whose
-// way out blocks in a present.
+// way out blocks in a present. The last closes the window by its close box
+// at a weston nested on a private X server while a save script spins.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,9 +32,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/x11_input_driver.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "runtime/core/exit_codes.h"
@@ -56,10 +61,13 @@ double SecondsSince(Clock::time_point since) {
 // A headless weston whose socket lies in `runtime_dir`; with `idle_seconds`
 // above 0 its output goes idle that long after its start (no input comes),
 // as a blanked or locked screen does: it shows no frame and asks its clients
-// for none.
+// for none. Given an X display, it is nested there instead: its output a
+// window of that server (1400x900 at its top left), whose pointer and keys
+// are its seat's.
 class Weston {
  public:
-  bool Start(const fs::path& runtime_dir, const fs::path& home, int idle_seconds, std::string* why) {
+  bool Start(const fs::path& runtime_dir, const fs::path& home, int idle_seconds, std::string* why,
+             const std::string& x_display = "") {
     m_env.clear();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -71,11 +79,12 @@ class Weston {
     m_env.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
     m_env.push_back("WAYLAND_DISPLAY=" + std::string(kSocket));
     m_env.push_back("HOME=" + home.string());
+    if (!x_display.empty()) m_env.push_back("DISPLAY=" + x_display);
     // --debug opens the screenshot interface to clients.
-    m_pid = e2e::Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--width=1600", "--height=1000",
-                        std::string("--socket=") + kSocket, "--idle-time=" + std::to_string(idle_seconds),
-                        "--no-config",
-                        "--debug"},
+    m_pid = e2e::Spawn({"weston", x_display.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+                        "--use-pixman", x_display.empty() ? "--width=1600" : "--width=1400",
+                        x_display.empty() ? "--height=1000" : "--height=900", std::string("--socket=") + kSocket,
+                        "--idle-time=" + std::to_string(idle_seconds), "--no-config", "--debug"},
                        m_env, -1);
     if (m_pid <= 0) {
       *why = "weston did not start";
@@ -117,8 +126,8 @@ class SampleWaylandTest : public ::testing::Test {
   }
 
   // Lays the game out afresh in a work folder `name` and starts weston in
-  // the run's runtime folder.
-  void Prepare(const std::string& name, int idle_seconds = 0) {
+  // the run's runtime folder (nested on the X display `x_display`, if given).
+  void Prepare(const std::string& name, int idle_seconds = 0, const std::string& x_display = "") {
     m_work = fs::path(TORVEX_E2E_WORK_DIR) / name;
     fs::remove_all(m_work);
     m_game = m_work / "game";
@@ -130,7 +139,7 @@ class SampleWaylandTest : public ::testing::Test {
     fs::create_directories(m_work / "run");
     fs::permissions(m_work / "run", fs::perms::owner_all, fs::perm_options::replace);
     std::string why;
-    ASSERT_TRUE(m_weston.Start(m_work / "run", m_work / "home", idle_seconds, &why)) << why;
+    ASSERT_TRUE(m_weston.Start(m_work / "run", m_work / "home", idle_seconds, &why, x_display)) << why;
   }
 
   // `hold` names the main thread's call that the preloaded library holds
@@ -148,9 +157,9 @@ class SampleWaylandTest : public ::testing::Test {
         run.extra_env.push_back(entry);
       }
     }
-    for (const char* add : {"QT_QPA_PLATFORM=wayland", "DISPLAY=", "QT_WAYLAND_DISABLE_WINDOWDECORATION=1"}) {
-      run.extra_env.emplace_back(add);
-    }
+    run.extra_env.emplace_back("QT_QPA_PLATFORM=wayland");
+    run.extra_env.emplace_back("DISPLAY=");
+    if (!m_decorated) run.extra_env.emplace_back("QT_WAYLAND_DISABLE_WINDOWDECORATION=1");
     run.extra_env.push_back("WAYLAND_DISPLAY=" + std::string(kSocket));
     if (!hold.empty()) {
       fs::create_directories(HoldFolder());
@@ -183,6 +192,7 @@ class SampleWaylandTest : public ::testing::Test {
 
   fs::path m_work, m_game, m_captures;
   Weston m_weston;
+  bool m_decorated = false;  // the toolkit draws the window's frame and its close box
 };
 
 // Share of the pixels in the columns [0, width) of `frame` that differ by
@@ -504,6 +514,142 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WaylandMenuKeysPlay>& info) {
       return std::string(info.param.steps == std::string("sample_keys_steps.txt") ? "KeysOnlyPlay" : "MenuAccessKeys");
     });
+
+
+// The close box of the window's frame (drawn by the toolkit) in a screenshot
+// of the compositor's output: the frame's title bar is the first row from
+// the top with a run of over 1000 light grey pixels, and the box is the
+// dark cross at its right end; nullopt when there is none.
+std::optional<std::pair<int, int>> CloseBoxIn(const ImageBgra& shot) {
+  const auto pixel = [&](int x, int y) { return shot.pixels.data() + static_cast<std::size_t>(y) * shot.stride + x * 4; };
+  const auto light = [&](int x, int y) {
+    const std::uint8_t* p = pixel(x, y);
+    return std::min({p[0], p[1], p[2]}) >= 225 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 6;
+  };
+  for (int y = 0; y < shot.height; ++y) {
+    int run = 0;
+    for (int x = 0; x <= shot.width; ++x) {
+      if (x < shot.width && light(x, y)) {
+        ++run;
+        continue;
+      }
+      if (run > 1000) {
+        long sum_x = 0, sum_y = 0, dark = 0;
+        for (int by = y; by < std::min(y + 30, shot.height); ++by) {
+          for (int bx = std::max(0, x - 40); bx < x; ++bx) {
+            const std::uint8_t* p = pixel(bx, by);
+            if (std::max({p[0], p[1], p[2]}) < 120) {
+              sum_x += bx;
+              sum_y += by;
+              ++dark;
+            }
+          }
+        }
+        if (dark == 0) return std::nullopt;
+        return std::make_pair(static_cast<int>(sum_x / dark), static_cast<int>(sum_y / dark));
+      }
+      run = 0;
+    }
+  }
+  return std::nullopt;
+}
+
+// A close of the window at a compositor while a save script of the test's
+// own spins after `saveState` on the first save into slot 1, which never
+// reaches its save: the window's close box (the frame the toolkit draws)
+// clicked by the pointer of a weston nested on a private X server, the
+// pointer entering weston's output right at the box. The close is a quit
+// within 2 s all the same, as at an X server: the loop stops at it, the two
+// other calls still write and the program ends with its saves. The steps'
+// own close, after the loop began, never plays while the script spins.
+TEST_F(SampleWaylandTest, ACloseDuringASaveScriptThatNeverEndsIsAQuit) {
+  if (!e2e::OnPath("xdotool") || !e2e::OnPath("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb is not installed";
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(fs::path(TORVEX_E2E_WORK_DIR) / "wayland_close_home", false, &why, "1600x1000x24")) << why;
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_close", 0, x.display()));
+  m_decorated = true;
+  // The message window's first save button opens the save menu, and the
+  // save script spins once the slot's state is written.
+  const std::string window_script = "script/system/MessageWindow.txt", slot_script = "script/system/SlotMenu.txt";
+  e2e::DamageSampleGame(m_work, [&](const fs::path& folder) {
+    for (const auto& [file, anchor, insert] :
+         {std::tuple(window_script, std::string("addButton(\"qsave\", "), std::string("addButton(\"save\", ")),
+          std::tuple(slot_script, std::string("      SaveSlot.saveState(slots[i]);\n"),
+                     std::string("      SaveSlot.saveState(slots[i]);\n      System.log(\"slot save loops\");\n"
+                                 "      var spins = 0;\n      while (true) { spins = spins + 1; }\n"))}) {
+      std::string text;
+      ASSERT_TRUE(ReadWholeFileText((folder / file).string(), &text));
+      const std::size_t at = text.find(anchor);
+      ASSERT_NE(at, std::string::npos) << file;
+      text.replace(at, anchor.size(), insert);
+      ASSERT_TRUE(WriteWholeFile((folder / file).string(), text));
+    }
+  });
+  const fs::path steps = m_work / "steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(),
+                             "wait-log [Title] Show() 開始\nwait-frames 30\nclick 300 330\n"
+                             "wait-log [MovieOverlay] フレームを\nclick 640 640\nwait-log skipped=1 mode=3)\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\nwait-text\nclick 820 537\n"
+                             "wait-log [Screen] 開き終わり: slots\nwait-frames 5\nclick 420 190\n"
+                             "wait-log [Script] slot save loops\nclose\nwait-frames 600\nquit\n"));
+  std::optional<Clock::time_point> closed, stopped;
+  std::string box;
+  bool gave_up = false;
+  const int code = Play(
+      steps.string(),
+      [&](pid_t pid) {
+        std::string out;
+        if (stopped || !ReadWholeFileText((m_work / "output.txt").string(), &out)) return;
+        const std::size_t begun = out.find("[Script] slot save loops");
+        if (begun == std::string::npos) return;
+        if (!closed) {
+          const fs::path shot = m_weston.Screenshot(m_work / "shots");
+          ImageBgra screen;
+          std::optional<std::pair<int, int>> at;
+          if (!shot.empty() && DecodeImageFile(shot.string(), &screen) == ImageCodecStatus::kOk) at = CloseBoxIn(screen);
+          if (!at) {
+            gave_up = true;
+            kill(pid, SIGKILL);
+            return;
+          }
+          box = std::to_string(at->first) + "," + std::to_string(at->second);
+          // Out of weston's output and in again at the box: weston places
+          // its pointer where the X pointer enters, and moves it by the X
+          // pointer's moves from there.
+          EXPECT_EQ(e2e::RunTool({"xdotool", "mousemove", "1500", "950", "sleep", "0.2", "mousemove",
+                                  std::to_string(at->first), std::to_string(at->second), "sleep", "0.2", "click", "1"},
+                                 x.env()),
+                    0);
+          closed = Clock::now();
+        } else if (out.find("[Script] 終わりの求めでループを止めました: ", begun) != std::string::npos) {
+          stopped = Clock::now();
+        } else if (!gave_up && SecondsSince(*closed) > 10) {
+          gave_up = true;
+          kill(pid, SIGKILL);  // the close was never heard
+        }
+      },
+      240, "", {"TORVEX_TEST_CLOCK="});
+  ASSERT_TRUE(closed.has_value()) << "the save script's loop never began, or no close box was found\n" << Log();
+  ASSERT_TRUE(stopped.has_value()) << "the loop never stopped for the close (box at " << box << ")\n" << Log();
+  EXPECT_LT(std::chrono::duration<double>(*stopped - *closed).count(), 2.0);
+  EXPECT_EQ(code, 0) << Log();
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((m_work / "output.txt").string(), &log));
+  const std::size_t opened = log.find("[Screen] 開き終わり: slots");
+  ASSERT_NE(opened, std::string::npos);
+  std::size_t writes = 0;
+  for (std::size_t w = log.find("[計測] 書込 save002.dat ", opened); w != std::string::npos;
+       w = log.find("[計測] 書込 save002.dat ", w + 1)) {
+    ++writes;
+  }
+  EXPECT_EQ(writes, 3u) << "saveState, saveThumbnail and save each write the slot";
+  const std::size_t scripted = log.find("[TestSteps] 窓を閉じます");
+  EXPECT_TRUE(scripted == std::string::npos || scripted > log.find("[Script] 終わりの求めでループを止めました: "))
+      << "the steps' own close played while the script looped";
+  EXPECT_NE(log.find("[シナリオ実行] 終了要求を検出", log.rfind("[計測] 書込 save002.dat ")), std::string::npos);
+  ExpectResumePointWhole();
+}
 
 }  // namespace
 }  // namespace torvex

@@ -92,17 +92,18 @@ inline std::vector<std::string> ShownWindowsOf(pid_t pid, const std::vector<std:
   return found;
 }
 
-// A private X server, optionally with openbox on it.
+// A private X server, optionally with openbox on it, of the screen size
+// `screen` (Xvfb's WIDTHxHEIGHTxDEPTH).
 class XServer {
  public:
-  bool Start(const fs::path& home, bool window_manager, std::string* why) {
+  bool Start(const fs::path& home, bool window_manager, std::string* why, const char* screen = "1280x1024x24") {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     // No reset when the last client leaves: without a window manager the
     // server is now and then left with none between the helpers' short
     // connections, and one that connects while it resets is refused
     // (xcompmgr then exited at once with "Can't open display").
-    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                    DisplayEnvironment(":0", home), -1, std::make_pair(fds[1], 3));
     ::close(fds[1]);
     std::string number;

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -331,20 +333,33 @@ void EngineApp::Shutdown() {
 }
 
 void EngineApp::EndForLostDisplay() {
-  DiagLog::Write("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります");
   // Shutdown's saving steps without its teardown: the render core, the
   // window and the toolkit cannot be taken down without the display, and
-  // the process ends here.
-  if (!m_shut_down) {
+  // the process ends here. A save file written on a worker while the main
+  // thread drew frames is written whole, as a quit would have it: the
+  // process ends right after.
+  const std::pair<const std::function<void()>*, const char*> steps[] = {
+      {&m_hooks.finish_worker_writes, "worker's writes"},
+      {&m_hooks.save_scripts_for_lost_display, "story and script state"},
+      {&m_hooks.save_persistent_state, "persistent state"},
+      {&m_hooks.save_window_state, "window state"},
+      {&m_hooks.save_extras_if_dirty, "SaveExtrasIfDirty"},
+  };
+  constexpr int kSteps = static_cast<int>(std::size(steps));
+  if (m_display_end_next < 0) {
+    DiagLog::Write("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります");
+    m_display_end_next = m_shut_down ? kSteps : 0;  // a shutdown that ran saved already
     m_shut_down = true;
-    const auto step = &ShutdownStep;
-    // A save file written on a worker while the main thread drew frames is
-    // written whole, as a quit would have it: the process ends right after.
-    step(m_hooks.finish_worker_writes, "worker's writes");
-    step(m_hooks.save_scripts_for_lost_display, "story and script state");
-    step(m_hooks.save_persistent_state, "persistent state");
-    step(m_hooks.save_window_state, "window state");
-    step(m_hooks.save_extras_if_dirty, "SaveExtrasIfDirty");
+  } else if (m_display_end_next > 0) {
+    // Called again from inside a step, whose call into the toolkit met the
+    // lost display too (the toolkit ends the process once it has told so):
+    // that step is given up, and the end goes on with the next.
+    DiagLog::Writef("[Shutdown] %s の途中で画面との接続が切れたとまた告げられたので、次の手順へ進みます",
+                    steps[m_display_end_next - 1].second);
+  }
+  while (m_display_end_next < kSteps) {
+    const auto& [hook, name] = steps[m_display_end_next++];
+    ShutdownStep(*hook, name);
   }
   DiagLog::Write("[Shutdown] 完了（画面なし）");
   DiagLog::Flush();
@@ -367,6 +382,7 @@ void EngineApp::ResetForTests() {
   m_builtins = false;
   m_hooks = EngineHooks{};
   m_shut_down = false;
+  m_display_end_next = -1;
 }
 
 bool CreatePrimaryWindow(std::string* error) { return EngineApp::Instance().CreatePrimaryWindow(error); }

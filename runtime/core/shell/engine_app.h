@@ -122,7 +122,9 @@ class EngineApp final {
   /// The window system went away: lets the writes on a worker finish
   /// (bounded), saves what a quit saves (the running story's resume point,
   /// the scripts' flags, the window's place, the extras), tears nothing down
-  /// and ends the process with kExitDisplayLost.
+  /// and ends the process with kExitDisplayLost. Called again from inside
+  /// one of its steps (the toolkit told of the loss once more there), it
+  /// gives that step up and goes on with the next ones.
   [[noreturn]] void EndForLostDisplay();
 
   MainWindow* main_window() { return m_main_window.get(); }
@@ -146,6 +148,7 @@ class EngineApp final {
   std::vector<Service> m_services;
   bool m_builtins = false;
   bool m_shut_down = false;
+  int m_display_end_next = -1;  // EndForLostDisplay's next step; -1 before it began
   std::unique_ptr<MainWindow> m_main_window;
 };
 

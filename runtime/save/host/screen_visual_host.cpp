@@ -97,10 +97,15 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
 
   const MessageWindowState& window = GetMessageWindowState();
   out->message_window_visible = window.visible != 0;
-  // A resume point written at the close keeps the window the player saw.
+  // A resume point written at the close keeps the window the player saw
+  // and the music the player heard, which the closing fade stops.
   if (const std::optional<bool> before = MessageWindowShownBeforeCloseFade()) {
     out->window_hidden_for_a_while = true;
     out->message_window_visible_before = *before;
+  }
+  if (const CloseFadeMusic* music = MusicPlayingBeforeCloseFade()) {
+    out->bgm_name = music->name;
+    out->bgm_loop = music->loop;
   }
   // A save or load screen opened from the window hid it; a save made there
   // keeps the window the player saw over the line.

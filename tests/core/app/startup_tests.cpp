@@ -1,6 +1,6 @@
 // Services started in order and stopped in reverse, the game-data rule, the
-// start-up prefetch across two starts, the shutdown watchdog and the
-// ticking-flag log.
+// start-up prefetch across two starts, the shutdown watchdog, the end for a
+// lost display and the ticking-flag log.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,17 +10,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <thread>
 
+#include <QtGlobal>
+
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
+#include "runtime/core/exit_codes.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
@@ -262,6 +266,50 @@ TEST(QuitSignal, AHangupTheStartIgnoredStaysIgnored) {
           std::_Exit(IsQuitPending() ? 7 : 8);
         },
         ::testing::ExitedWithCode(ignored ? 8 : 7), "");
+  }
+}
+
+// The compositor's end as the toolkit tells it: a warning on its event
+// thread, which hands the end to the main thread and waits. While the end's
+// window-state step runs, the toolkit tells of the loss again, where it met
+// the broken connection once more: on the main thread (the step reached the
+// toolkit) or on another of its threads, and ends the process with status 1
+// once its warning returns (played here by the code that warned). The end
+// goes on (on the main thread it gives the step up) to its last step, and
+// the process ends with the status of a lost display. Each in a process of
+// its own, whose end it is.
+TEST(DisplayLostEnd, ASecondWarningDuringTheEndGoesOnWithTheEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool on_main_thread : {true, false}) {
+    SCOPED_TRACE(on_main_thread ? "told on the main thread" : "told on another thread");
+    EXPECT_EXIT(
+        {
+          if (!InitPump(nullptr, nullptr)) std::_Exit(9);
+          EngineApp& app = EngineApp::Instance();
+          app.ResetForTests();
+          EngineHooks& hooks = app.hooks();
+          hooks.save_persistent_state = [] { std::fprintf(stderr, "step: persistent state\n"); };
+          hooks.save_window_state = [on_main_thread] {
+            std::fprintf(stderr, "step: window state\n");
+            const auto tell = [] {
+              qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+              std::fprintf(stderr, "the toolkit ends the process\n");
+              std::_Exit(1);
+            };
+            if (on_main_thread) tell();
+            // Another thread's end would come at once; the step waits two
+            // seconds for it.
+            std::thread(tell).detach();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+          };
+          hooks.save_extras_if_dirty = [] { std::fprintf(stderr, "step: extras\n"); };
+          SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
+          std::thread([] { qWarning("The Wayland connection broke. Did the Wayland compositor die?"); }).detach();
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (std::chrono::steady_clock::now() < deadline) WaitEventOrMessage(nullptr, 10);
+          std::_Exit(8);
+        },
+        ::testing::ExitedWithCode(kExitDisplayLost), "step: persistent state\nstep: window state\nstep: extras\n");
   }
 }
 
