@@ -1893,6 +1893,23 @@ TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
+// The hero's skill and item lists in turn 1 (tactics_lists_steps.txt): the
+// skill it cannot afford and the items of no use now are greyed, and under
+// the list the highlighted entry's range, why it cannot be chosen and the
+// first line of its help (checkpoints tactics-skill-list and
+// tactics-item-list). Choosing a greyed entry is refused with the buzzer.
+TEST(SampleTactics, TheSkillAndItemListsSayWhyAnEntryCannotBeChosenAndWhatItDoes) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-lists";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_lists_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                     e2e::StartAt("scenario/tactics.txt", "start")),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-lists"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // From the title of a test game of its own (tests/data/e2e/tactics_terms_game)
 // with the sample's tables, maps, stage script and battle b1, whose term table
 // renames the battle menu's end-turn and save entries: the open menu shows
