@@ -686,9 +686,11 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
   S().board.NextPhase();
   ASSERT_EQ(S().board.Phase(), 1);
   S().StartAi();
+  S().actingUnit = S().board.FindUnit("hero");  // left from the player's turn
   std::vector<std::string> events;
   EXPECT_FALSE(S().AiStep(&events));
   EXPECT_TRUE(events.empty());
+  EXPECT_EQ(S().actingUnit, -1);
   EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].done, 1);
   EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].x, before.x);
 
@@ -704,6 +706,17 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
   EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) { return e.rfind("attack:", 0) == 0; }));
   EXPECT_EQ(S().phase, game2d::kTacAfterAction);
   EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].done, 1);
+  EXPECT_TRUE(std::find(m_services.sounds.begin(), m_services.sounds.end(), "attack") == m_services.sounds.end());
+
+  // With a target the blow is told and heard, whatever the rules make of it.
+  S().board.SetDone(slime, 0);
+  S().aiUnit = slime;
+  S().aiDecision.target = S().board.FindUnit("hero");
+  S().StartMoveAnimation(slime, {before.y * S().board.Width() + before.x}, true);
+  events.clear();
+  S().StepAndMark(1, 0.016f, false, &events);
+  EXPECT_TRUE(std::find(events.begin(), events.end(), "attack:slime1:hero") != events.end());
+  EXPECT_TRUE(std::find(m_services.sounds.begin(), m_services.sounds.end(), "attack") != m_services.sounds.end());
 }
 
 TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
@@ -798,7 +811,7 @@ TEST_F(TacticsHostTest, AnItemAimsAtItsUserAndAnActionWithoutTargetsGoesBackToIt
   EXPECT_EQ(S().phase, game2d::kTacActionList);
   EXPECT_TRUE(S().screen->ui.pick_window.active) << "the skill list again";
   S().BeginTargeting("", false, false, false);
-  EXPECT_EQ(S().phase, game2d::kTacOpenMenu);
+  EXPECT_EQ(S().phase, game2d::kTacMenu);
 }
 
 // The skill list shows on the board the cells the highlighted skill reaches

@@ -37,6 +37,7 @@ bool Game2DTacticsHost::Impl::AiStep(std::vector<std::string>* events) {
     const tac::BoardUnit& unit = units[i];
     if (unit.side != side || unit.state != tac::kUnitOnBoard || unit.done != 0) continue;
     const auto index = static_cast<std::int32_t>(i);
+    actingUnit = -1;
     aiDecision = tac::TacAiDecision{};
     bool decided = false;
     const auto began = std::chrono::steady_clock::now();
@@ -86,6 +87,7 @@ void Game2DTacticsHost::Impl::AiCommitAction(std::vector<std::string>* events) {
       const auto target = static_cast<std::size_t>(aiDecision.target);
       const std::string target_id = target < board.Units().size() ? board.Units()[target].name : std::string();
       events->push_back("attack:" + board.Units()[static_cast<std::size_t>(index)].name + ":" + target_id);
+      if (screen != nullptr && services != nullptr) services->PlaySe("attack");
     }
     ai.InvalidateMaps();
   }
@@ -123,6 +125,9 @@ void Game2DTacticsHost::Impl::ExecuteAction(std::vector<std::string>* events) {
   } else {
     done = rules.Attack(*combat, ref, battleState, unit, target, pendingAction, log, &fired);
     if (done) events->push_back("attack:" + unit_id + ":" + target_id);
+    // A support action or item was confirmed with the target choice's own
+    // "decide"; a blow has a sound of its own.
+    if (screen != nullptr) screen->dc.PlaySound("attack");
   }
   if (!done) Game2DLog("行動できませんでした（" + unit_id + "）");
   for (const tac::TacticsCombatEvent& entry : log.entries) {
@@ -234,7 +239,8 @@ void Game2DTacticsHost::Impl::BeginTargeting(const std::string& id, bool on_alli
   if (from_list) {
     OpenActionList(screen != nullptr ? screen->ui.pick_window.kind : tac::kTacPickSkills);
   } else {
-    phase = kTacOpenMenu;
+    phase = kTacMenu;
+    OpenCommandMenu();
   }
 }
 
