@@ -10,6 +10,7 @@ opusenc and espeak-ng (setup.sh installs them):
   se/cursor.wav      the 2D menus' cursor sound (a short C7, 2093 Hz)
   se/cancel.wav      their cancel sound
   se/buzzer.wav      their refusal sound
+  se/attack.wav      a blow struck in a tactics battle (a short E7, 2637 Hz)
   se/chime.ogg       a chime
   voice/*.opus       the two characters' lines, spoken by espeak-ng
 
@@ -99,6 +100,7 @@ def main():
         tone_wav(os.path.join(out, "se", "cursor.wav"), [(2093, 0.09)])
         tone_wav(os.path.join(out, "se", "cancel.wav"), [(1318.51, 0.06), (987.77, 0.08)])
         tone_wav(os.path.join(out, "se", "buzzer.wav"), [(233.08, 0.18)])
+        tone_wav(os.path.join(out, "se", "attack.wav"), [(2637.02, 0.09)])
         chime = os.path.join(tmp, "chime.wav")
         tone_wav(chime, [(1046.5, 0.3), (784, 0.5)])
         run("oggenc", "-Q", "-q", "3", "-s", "2", "-o", os.path.join(out, "se", "chime.ogg"), chime)

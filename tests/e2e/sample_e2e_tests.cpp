@@ -1695,7 +1695,8 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
 // enemies beaten in turn 5; the run's "clear" goes back to the story. The
 // board with the move range and the aimed attack match their goldens. With
 // the sample's sounds under SDL's disk driver, the sounds the menus play by
-// name ("cursor", "decide", "cancel") are found and played.
+// name ("cursor", "decide", "cancel") and the blows' "attack" are found and
+// played.
 TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -1724,6 +1725,10 @@ TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   double cursor = 0.0;
   for (std::size_t i = 0; i + 2048 <= mixed.size(); i += 1024) cursor = std::max(cursor, PowerAt(&mixed[i], 2048, 2093.0));
   EXPECT_GT(cursor, 1e4) << "a full-scale tone over 2048 samples gives about 1e6";
+  // So is the blow's (an E7, 2637 Hz) of the hero's attacks and the enemies'.
+  double blow = 0.0;
+  for (std::size_t i = 0; i + 2048 <= mixed.size(); i += 1024) blow = std::max(blow, PowerAt(&mixed[i], 2048, 2637.02));
+  EXPECT_GT(blow, 1e4);
 }
 
 // The episode saved from the battle menu in turn 2 and loaded from the
@@ -1786,7 +1791,7 @@ TEST(SampleTactics, ASpawnOutsideTheBoardIsToldAndTheBattleStillStarts) {
     text.replace(at, 7, "bat@12,1");
     std::ofstream(events, std::ios::binary | std::ios::trunc) << text;
   });
-  e2e::ExpectInOrder(log, {"[シナリオ] コマンド[5] tac_select",
+  e2e::ExpectInOrder(log, {"[シナリオ] コマンド[6] tac_select",
                            "[Game2D] 戦いとマップの知らせ: tac_event.txt 4 行目 units 列: マップ tactics field の盤の外のマスです（'bat@12,1'）",
                            "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Game2D] run の終わり: clear"});
 }
@@ -1890,6 +1895,23 @@ TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   // The guide's line with the hint, against its golden.
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt";
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-units"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
+// The hero's skill and item lists in turn 1 (tactics_lists_steps.txt): the
+// skill it cannot afford and the items of no use now are greyed, and under
+// the list the highlighted entry's range, why it cannot be chosen and the
+// first line of its help (checkpoints tactics-skill-list and
+// tactics-item-list). Choosing a greyed entry is refused with the buzzer.
+TEST(SampleTactics, TheSkillAndItemListsSayWhyAnEntryCannotBeChosenAndWhatItDoes) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-lists";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_lists_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                     e2e::StartAt("scenario/tactics.txt", "start")),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-lists"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 

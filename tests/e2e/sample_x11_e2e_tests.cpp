@@ -801,6 +801,22 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndCl
   EXPECT_NE(e2e::TacticsEndOfBattle(log).find("[Script] tactics unit hero at "), std::string::npos);
 }
 
+// The hero's skill and item lists opened with real keys through the X
+// server (tests/data/e2e/tactics_lists_steps.txt): the greyed skill and
+// items with why they cannot be chosen and the first line of their help,
+// against the synthetic run's goldens.
+TEST_P(SampleTacticsRealInputTest, TheSkillAndItemListsSayWhyAndWhatWithRealKeys) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("TacticsLists") + (window_manager ? "Openbox" : ""));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_lists_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAt("scenario/tactics.txt", "start")));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(std::string(TORVEX_E2E_DATA_DIR) + "/tactics_lists_steps.txt",
+                                        work / "captures", "x11-tactics-lists"),
+            2);
+}
+
 // The episode saved from the battle menu in turn 2 with real keys and the
 // message window's quick save clicked for real, the program quit, and the
 // save loaded from the title's ロード at the next start: the battle is built

@@ -77,6 +77,14 @@ class TacticsHostTest : public ::testing::Test {
       m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, events);
     }
   }
+  // The started battle stepped to the player's select phase, the hero as
+  // the acting unit; the hero's index.
+  std::int32_t HeroActsInTheSelectPhase() {
+    std::vector<std::string> events;
+    StepToSelectPhase(&events);
+    S().actingUnit = S().board.FindUnit("hero");
+    return S().actingUnit;
+  }
   void StartSampleBattle() {
     std::string error;
     ASSERT_TRUE(m_set.rpg.NewGame(&error)) << error;
@@ -678,9 +686,11 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
   S().board.NextPhase();
   ASSERT_EQ(S().board.Phase(), 1);
   S().StartAi();
+  S().actingUnit = S().board.FindUnit("hero");  // left from the player's turn
   std::vector<std::string> events;
   EXPECT_FALSE(S().AiStep(&events));
   EXPECT_TRUE(events.empty());
+  EXPECT_EQ(S().actingUnit, -1);
   EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].done, 1);
   EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].x, before.x);
 
@@ -696,6 +706,17 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
   EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) { return e.rfind("attack:", 0) == 0; }));
   EXPECT_EQ(S().phase, game2d::kTacAfterAction);
   EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].done, 1);
+  EXPECT_TRUE(std::find(m_services.sounds.begin(), m_services.sounds.end(), "attack") == m_services.sounds.end());
+
+  // With a target the blow is told and heard, whatever the rules make of it.
+  S().board.SetDone(slime, 0);
+  S().aiUnit = slime;
+  S().aiDecision.target = S().board.FindUnit("hero");
+  S().StartMoveAnimation(slime, {before.y * S().board.Width() + before.x}, true);
+  events.clear();
+  S().StepAndMark(1, 0.016f, false, &events);
+  EXPECT_TRUE(std::find(events.begin(), events.end(), "attack:slime1:hero") != events.end());
+  EXPECT_TRUE(std::find(m_services.sounds.begin(), m_services.sounds.end(), "attack") != m_services.sounds.end());
 }
 
 TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
@@ -709,10 +730,88 @@ TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
   EXPECT_EQ(list[0].id, "fire");
   EXPECT_FALSE(list[0].enabled);
   EXPECT_EQ(list[0].reason, "tac_pick_no_mp") << "fire costs 4";
+  EXPECT_EQ(list[0].description, "炎で 敵 1 体を 焼く");
   EXPECT_EQ(list[1].id, "heal");
   EXPECT_TRUE(list[1].onAllies);
   EXPECT_FALSE(list[1].enabled);
   EXPECT_EQ(list[1].reason, "tac_pick_no_target") << "heal costs 3 but no friend stands next to the hero";
+}
+
+// The item list is the party's items with their counts, reaching the user
+// and the friends next to it: a field-only item is greyed as not usable
+// here, and one that only restores (no state added or removed) is greyed
+// while nobody it reaches is hurt.
+TEST_F(TacticsHostTest, TheItemListGreysAFieldOnlyItemAndARestorerNobodyItReachesNeeds) {
+  StartSampleBattle();
+  ASSERT_TRUE(rpg::RpgState::Instance().AddItem("tent", 1));
+  const std::int32_t hero = S().board.FindUnit("hero");
+  S().actingUnit = hero;
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.Spawn("soldier", 3, 6, "ally", &error)) << error;
+  const std::int32_t soldier = S().board.FindUnit("soldier_1");
+  ASSERT_GE(soldier, 0);
+  auto& units = S().board.Units();
+  const auto unit = [&](std::int32_t i) -> tac::BoardUnit& { return units[static_cast<std::size_t>(i)]; };
+
+  auto list = S().BuildActionList(1);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].id, "potion");
+  EXPECT_EQ(list[0].name, "ポーション");
+  EXPECT_EQ(list[0].description, "体力を 50 ほど 回復する");
+  EXPECT_EQ(list[0].count, 3);
+  EXPECT_EQ(list[0].cost, -1);
+  EXPECT_EQ(list[0].rangeMin, 0);
+  EXPECT_EQ(list[0].rangeMax, 1);
+  EXPECT_TRUE(list[0].onAllies);
+  EXPECT_TRUE(list[0].enabled) << "it cures poison, so it is of use at full hp";
+  EXPECT_EQ(list[2].id, "tent");
+  EXPECT_FALSE(list[2].enabled);
+  EXPECT_EQ(list[2].reason, "tac_pick_not_here");
+
+  struct Case {
+    const char* what;
+    std::int32_t soldier_x;
+    bool soldier_hurt, hero_hurt, ether_usable;
+  };
+  const Case cases[] = {
+      {"everyone at full hp", 3, false, false, false},
+      {"a hurt friend two cells away", 3, true, false, false},
+      {"a hurt friend next to the user", 2, true, false, true},
+      {"the user hurt", 3, false, true, true},
+  };
+  for (const Case& c : cases) {
+    if (unit(soldier).x != c.soldier_x) ASSERT_TRUE(S().board.MoveUnit(soldier, c.soldier_x, 6));
+    unit(soldier).hp = unit(soldier).maxHp - (c.soldier_hurt ? 5 : 0);
+    unit(hero).hp = unit(hero).maxHp - (c.hero_hurt ? 5 : 0);
+    list = S().BuildActionList(1);
+    ASSERT_EQ(list.size(), 3u) << c.what;
+    EXPECT_EQ(list[1].id, "ether");
+    EXPECT_EQ(list[1].enabled, c.ether_usable) << c.what;
+    EXPECT_EQ(list[1].reason, c.ether_usable ? "" : "tac_pick_no_target") << c.what;
+    EXPECT_EQ(list[2].reason, "tac_pick_not_here") << c.what;
+  }
+}
+
+// An item aims at its user first, hurt or not; an action that reaches
+// nobody buzzes and goes back to where it was chosen: the list, or the
+// command menu.
+TEST_F(TacticsHostTest, AnItemAimsAtItsUserAndAnActionWithoutTargetsGoesBackToItsList) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  const std::int32_t hero = HeroActsInTheSelectPhase();
+  S().BeginTargeting("potion", true, true, true);
+  EXPECT_EQ(S().targets, (std::vector<std::int32_t>{hero}));
+  EXPECT_EQ(S().phase, game2d::kTacTarget);
+  EXPECT_FALSE(S().screen->ui.overlay.support_cells.empty()) << "the cells at distance 0 to 1";
+
+  S().OpenActionList(0);
+  S().screen->ui.pick_window.Close();
+  S().BeginTargeting("fire", false, false, true);
+  EXPECT_TRUE(S().targets.empty()) << "the slime is far away";
+  EXPECT_EQ(S().phase, game2d::kTacActionList);
+  EXPECT_TRUE(S().screen->ui.pick_window.active) << "the skill list again";
+  S().BeginTargeting("", false, false, false);
+  EXPECT_EQ(S().phase, game2d::kTacMenu);
 }
 
 // The skill list shows on the board the cells the highlighted skill reaches
@@ -722,10 +821,7 @@ TEST_F(TacticsHostTest, TheSkillListShowsTheHighlightedSkillsRangeAndOpensOnTheL
   GiveTheHeroFireAndHeal();
   StartSampleBattle();
   ASSERT_NE(S().screen, nullptr);
-  std::vector<std::string> events;
-  StepToSelectPhase(&events);
-  const std::int32_t hero = S().board.FindUnit("hero");
-  S().actingUnit = hero;
+  const std::int32_t hero = HeroActsInTheSelectPhase();
   S().OpenActionList(0);
   tac::TacticsPickWindow& list = S().screen->ui.pick_window;
   ASSERT_TRUE(list.active);

@@ -1,14 +1,15 @@
 // What units do: the combat judge made over the loaded tables, the
 // automatic control moving one unit at a time and committing its action
-// when its walk ends, the player's chosen action, and the skill list with
-// the reasons an entry cannot be chosen.
+// when its walk ends, the player's chosen action with its targets, and the
+// skill and item lists with the reasons an entry cannot be chosen.
 #include <chrono>
-#include <cstdlib>
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 #include "runtime/genres/tactics/tac_value_forms.h"
+#include "runtime/genres/tactics/tactics_movement.h"
 
 namespace torvex::game2d {
 
@@ -36,6 +37,7 @@ bool Game2DTacticsHost::Impl::AiStep(std::vector<std::string>* events) {
     const tac::BoardUnit& unit = units[i];
     if (unit.side != side || unit.state != tac::kUnitOnBoard || unit.done != 0) continue;
     const auto index = static_cast<std::int32_t>(i);
+    actingUnit = -1;
     aiDecision = tac::TacAiDecision{};
     bool decided = false;
     const auto began = std::chrono::steady_clock::now();
@@ -85,6 +87,7 @@ void Game2DTacticsHost::Impl::AiCommitAction(std::vector<std::string>* events) {
       const auto target = static_cast<std::size_t>(aiDecision.target);
       const std::string target_id = target < board.Units().size() ? board.Units()[target].name : std::string();
       events->push_back("attack:" + board.Units()[static_cast<std::size_t>(index)].name + ":" + target_id);
+      if (screen != nullptr && services != nullptr) services->PlaySe("attack");
     }
     ai.InvalidateMaps();
   }
@@ -114,11 +117,17 @@ void Game2DTacticsHost::Impl::ExecuteAction(std::vector<std::string>* events) {
   const std::string unit_id = board.Units()[static_cast<std::size_t>(unit)].name;
   const std::string target_id = board.Units()[static_cast<std::size_t>(target)].name;
   bool done = false;
-  if (actionIsItem || actionOnAllies) {
-    done = rules.Heal(*combat, ref, battleState, unit, target, pendingAction, actionIsItem, log, &fired);
+  if (actionIsItem) {
+    const std::string item = pendingAction.empty() ? tac::TacticsFirstUsableItem(ActionSources()) : pendingAction;
+    done = rules.Heal(*combat, ref, battleState, unit, target, item, true, log, &fired);
+  } else if (actionOnAllies) {
+    done = rules.Heal(*combat, ref, battleState, unit, target, pendingAction, false, log, &fired);
   } else {
     done = rules.Attack(*combat, ref, battleState, unit, target, pendingAction, log, &fired);
     if (done) events->push_back("attack:" + unit_id + ":" + target_id);
+    // A support action or item was confirmed with the target choice's own
+    // "decide"; a blow has a sound of its own.
+    if (screen != nullptr) screen->dc.PlaySound("attack");
   }
   if (!done) Game2DLog("行動できませんでした（" + unit_id + "）");
   for (const tac::TacticsCombatEvent& entry : log.entries) {
@@ -131,34 +140,63 @@ void Game2DTacticsHost::Impl::ExecuteAction(std::vector<std::string>* events) {
   phase = kTacAfterAction;
 }
 
-std::vector<std::int32_t> Game2DTacticsHost::Impl::TargetsInRange(std::int32_t unit, std::int32_t rangeMin,
-                                                                   std::int32_t rangeMax, bool on_allies) const {
+std::vector<std::int32_t> Game2DTacticsHost::Impl::ItemTargets(std::int32_t unit) const {
   std::vector<std::int32_t> out;
   if (unit < 0 || static_cast<std::size_t>(unit) >= board.Units().size()) return out;
+  out.push_back(unit);
   const tac::BoardUnit& self = board.Units()[static_cast<std::size_t>(unit)];
-  for (std::size_t i = 0; i < board.Units().size(); ++i) {
-    const tac::BoardUnit& other = board.Units()[i];
-    if (other.state != tac::kUnitOnBoard || other.hp <= 0) continue;
-    if (tac::AreFriends(self.side, other.side) != on_allies) continue;
-    if (!on_allies && static_cast<std::int32_t>(i) == unit) continue;
-    const std::int32_t distance = std::abs(other.x - self.x) + std::abs(other.y - self.y);
-    if (distance >= rangeMin && distance <= rangeMax) out.push_back(static_cast<std::int32_t>(i));
+  for (const std::int32_t other : tac::TacticsTargetsInRange(ActionSources(), unit, std::string(), true)) {
+    const tac::BoardUnit& friend_unit = board.Units()[static_cast<std::size_t>(other)];
+    if (other != unit && tac::ManhattanDistance(self.x, self.y, friend_unit.x, friend_unit.y) == 1) {
+      out.push_back(other);
+    }
   }
   return out;
 }
 
 std::vector<TacPickEntry> Game2DTacticsHost::Impl::BuildActionList(std::int32_t kind) const {
   std::vector<TacPickEntry> out;
-  if (kind != 0 || actingUnit < 0 || static_cast<std::size_t>(actingUnit) >= board.Units().size()) return out;
-  const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(actingUnit)];
-  const tac::TacUnitType* type = db.FindUnit(unit.type);
-  if (type == nullptr) return out;
+  if ((kind != 0 && kind != 1) || actingUnit < 0 || static_cast<std::size_t>(actingUnit) >= board.Units().size()) {
+    return out;
+  }
+  const tac::TacticsActionSources sources = ActionSources();
   const rpg::RpgDatabase* rpgDb = db.Rpg();
-  for (const std::string& id : type->skills) {
+  if (kind == 1) {
+    // An item that only restores is of no use while nobody it reaches is hurt.
+    bool someone_hurt = false;
+    for (const std::int32_t unit : ItemTargets(actingUnit)) {
+      const tac::BoardUnit& reached = board.Units()[static_cast<std::size_t>(unit)];
+      someone_hurt = someone_hurt || reached.hp < reached.maxHp;
+    }
+    for (const std::string& id : tac::TacticsUsableItems(sources)) {
+      const rpg::RpgItemDef& item = *rpgDb->FindItem(id);  // usable items are in the tables
+      TacPickEntry entry;
+      entry.id = id;
+      entry.name = item.name.empty() ? id : item.name;
+      entry.description = item.desc;
+      entry.icon = item.icon;
+      entry.count = sources.party->ItemCount(id);
+      entry.rangeMin = 0;
+      entry.rangeMax = 1;
+      entry.onAllies = true;
+      if (item.use_in == rpg::RpgUseIn::Field) {
+        entry.enabled = false;
+        entry.reason = "tac_pick_not_here";
+      } else if (item.state_add.empty() && item.state_remove.empty() && !someone_hurt) {
+        entry.enabled = false;
+        entry.reason = "tac_pick_no_target";
+      }
+      out.push_back(std::move(entry));
+    }
+    return out;
+  }
+  const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(actingUnit)];
+  for (const std::string& id : tac::TacticsUnitSkills(sources, actingUnit)) {
     const rpg::RpgSkillDef* skill = rpgDb != nullptr ? rpgDb->FindSkill(id) : nullptr;
     TacPickEntry entry;
     entry.id = id;
     entry.name = skill != nullptr && !skill->name.empty() ? skill->name : id;
+    entry.description = skill != nullptr ? skill->desc : std::string();
     entry.cost = skill != nullptr ? skill->mp : 0;
     const tac::TacSkillRange range = db.SkillRangeOf(id);
     entry.rangeMin = range.range_min;
@@ -170,13 +208,40 @@ std::vector<TacPickEntry> Game2DTacticsHost::Impl::BuildActionList(std::int32_t 
     } else if (unit.mp < entry.cost) {
       entry.enabled = false;
       entry.reason = "tac_pick_no_mp";
-    } else if (TargetsInRange(actingUnit, entry.rangeMin, entry.rangeMax, entry.onAllies).empty()) {
+    } else if (tac::TacticsTargetsInRange(sources, actingUnit, id, entry.onAllies).empty()) {
       entry.enabled = false;
       entry.reason = "tac_pick_no_target";
     }
     out.push_back(std::move(entry));
   }
   return out;
+}
+
+void Game2DTacticsHost::Impl::BeginTargeting(const std::string& id, bool on_allies, bool is_item, bool from_list) {
+  pendingAction = id;
+  actionOnAllies = on_allies;
+  actionIsItem = is_item;
+  targetFromList = from_list;
+  targetIndex = 0;
+  std::int32_t min = 0, max = 1;
+  if (is_item) {
+    targets = ItemTargets(actingUnit);
+  } else {
+    targets = tac::TacticsTargetsInRange(ActionSources(), actingUnit, id, on_allies);
+    tac::TacticsActionBand(ActionSources(), actingUnit, id, &min, &max);
+  }
+  if (!targets.empty()) {
+    phase = kTacTarget;
+    ShowTargeting(tac::TacticsCellsInRange(ActionSources(), actingUnit, min, max));
+    return;
+  }
+  if (screen != nullptr) screen->dc.PlaySound("buzzer");
+  if (from_list) {
+    OpenActionList(screen != nullptr ? screen->ui.pick_window.kind : tac::kTacPickSkills);
+  } else {
+    phase = kTacMenu;
+    OpenCommandMenu();
+  }
 }
 
 }  // namespace torvex::game2d

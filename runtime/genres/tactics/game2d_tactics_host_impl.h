@@ -47,6 +47,8 @@ struct TacPendingEvent {
 struct TacPickEntry {
   std::string id;
   std::string name;
+  std::string description;
+  std::string icon;
   std::int32_t cost = -1;   ///< -1: none
   std::int32_t count = -1;  ///< -1: not counted
   std::int32_t rangeMin = 1, rangeMax = 1;
@@ -225,13 +227,19 @@ struct Game2DTacticsHost::Impl {
   bool AiStep(std::vector<std::string>* events);
   void AiCommitAction(std::vector<std::string>* events);
   void ExecuteAction(std::vector<std::string>* events);
-  /// The skill entries of the acting unit (kind 0; items are not listed yet).
+  /// The acting unit's skills (kind 0) or the party's usable items (kind
+  /// 1), in list order, each with the reason it cannot be chosen now.
   std::vector<TacPickEntry> BuildActionList(std::int32_t kind) const;
-  std::vector<std::int32_t> TargetsInRange(std::int32_t unit, std::int32_t rangeMin, std::int32_t rangeMax,
-                                           bool on_allies) const;
+  /// Aims the action (an empty id: the basic attack) at the units it
+  /// reaches; with none, a buzzer and back to the list or the command menu
+  /// it was chosen from.
+  void BeginTargeting(const std::string& id, bool on_allies, bool is_item, bool from_list);
+  /// Whom an item reaches: the unit itself, then its hurt friends next to it.
+  std::vector<std::int32_t> ItemTargets(std::int32_t unit) const;
   std::string pendingAction;
   bool actionOnAllies = false;
   bool actionIsItem = false;
+  bool targetFromList = false;
   std::vector<std::int32_t> targets;
   std::int32_t targetIndex = 0;
 
@@ -245,8 +253,8 @@ struct Game2DTacticsHost::Impl {
   /// The player's select phase; the frame's word.
   std::string SelectStep(float dt, std::vector<std::string>* events);
   void OpenCommandMenu();
-  /// The preview of the first target of `targets`.
-  void BeginTargeting();
+  /// The preview of the first target of `targets` over the action's cells.
+  void ShowTargeting(std::vector<std::int32_t> cells);
   void TargetStep(std::vector<std::string>* events);
   /// The skill or item list of the acting unit; nothing without a screen.
   void OpenActionList(std::int32_t kind);

@@ -130,7 +130,7 @@ void Game2DTacticsHost::Impl::OpenCommandMenu() {
   screen->OpenCommands(tac::TacticsUnitCommands(ActionSources(), actingUnit));
 }
 
-void Game2DTacticsHost::Impl::BeginTargeting() {
+void Game2DTacticsHost::Impl::ShowTargeting(std::vector<std::int32_t> cells) {
   aim = tac::TacticsAim{};
   aim.actor = actingUnit;
   aim.targets = targets;
@@ -138,10 +138,10 @@ void Game2DTacticsHost::Impl::BeginTargeting() {
   aim.action = pendingAction;
   aim.on_allies = actionOnAllies;
   aim.is_item = actionIsItem;
+  aim.range_cells = std::move(cells);
   if (screen == nullptr || targets.empty()) return;
-  std::int32_t min = 1, max = 1;
-  tac::TacticsActionBand(ActionSources(), actingUnit, pendingAction, &min, &max);
-  aim.range_cells = tac::TacticsCellsInRange(ActionSources(), actingUnit, min, max);
+  // The pointer picks a target only once it moves from where it is now.
+  screen->target_pointer.Remember(screen->buttons.pointer.x, screen->buttons.pointer.y);
   tac::UpdateTacticsTargetPreview(PreviewSources(), ActionSources(), aim, &screen->ui);
 }
 
@@ -158,34 +158,23 @@ void Game2DTacticsHost::Impl::TargetStep(std::vector<std::string>* events) {
 }
 
 void Game2DTacticsHost::Impl::OpenActionList(std::int32_t kind) {
+  phase = kTacActionList;
   if (screen == nullptr || actingUnit < 0) return;
   std::vector<tac::TacticsPickEntry> entries;
-  if (kind == tac::kTacPickSkills) {
-    for (const TacPickEntry& skill : BuildActionList(0)) {
-      tac::TacticsPickEntry entry;
-      entry.id = skill.id;
-      entry.name = skill.name;
-      entry.mp_cost = skill.cost;
-      entry.range_min = skill.rangeMin;
-      entry.range_max = skill.rangeMax;
-      entry.support = skill.onAllies;
-      entry.usable = skill.enabled;
-      entry.reason = skill.reason;
-      entries.push_back(std::move(entry));
-    }
-  } else {
-    const rpg::RpgState* party = genreSet != nullptr ? &rpg::RpgState::Instance() : nullptr;
-    for (const std::string& id : tac::TacticsUsableItems(ActionSources())) {
-      tac::TacticsPickEntry entry;
-      entry.id = id;
-      entry.name = ActionDisplayName(id);
-      for (const rpg::RpgItemStack& stack : party != nullptr ? party->items : std::vector<rpg::RpgItemStack>{}) {
-        if (stack.id == id) entry.count = stack.count;
-      }
-      entry.range_min = 0;
-      entry.support = true;
-      entries.push_back(std::move(entry));
-    }
+  for (TacPickEntry& built : BuildActionList(kind)) {
+    tac::TacticsPickEntry entry;
+    entry.id = std::move(built.id);
+    entry.name = std::move(built.name);
+    entry.description = std::move(built.description);
+    entry.icon = std::move(built.icon);
+    entry.mp_cost = built.cost;
+    entry.count = built.count;
+    entry.range_min = built.rangeMin;
+    entry.range_max = built.rangeMax;
+    entry.support = built.onAllies;
+    entry.usable = built.enabled;
+    entry.reason = std::move(built.reason);
+    entries.push_back(std::move(entry));
   }
   const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(actingUnit)];
   tac::TacFighter fighter;
@@ -223,26 +212,9 @@ void Game2DTacticsHost::Impl::ActionListStep() {
     phase = kTacOpenMenu;
     return;
   }
-  const tac::TacticsPickEntry entry = list.entries[static_cast<std::size_t>(index)];
-  pendingAction = entry.id;
-  actionIsItem = list.kind == tac::kTacPickItems;
-  actionOnAllies = entry.support;
-  targets = tac::TacticsTargetsInRange(ActionSources(), actingUnit, actionIsItem ? std::string() : entry.id,
-                                       actionOnAllies);
-  if (actionIsItem) {
-    const tac::BoardUnit& self = board.Units()[static_cast<std::size_t>(actingUnit)];
-    if (self.hp < self.maxHp && std::find(targets.begin(), targets.end(), actingUnit) == targets.end()) {
-      targets.insert(targets.begin(), actingUnit);
-    }
-  }
-  targetIndex = 0;
-  if (!entry.usable || targets.empty()) {
-    screen->dc.PlaySound("buzzer");
-    phase = kTacOpenMenu;
-    return;
-  }
-  phase = kTacTarget;
-  BeginTargeting();
+  // The list refuses an entry that cannot be chosen with its own buzzer.
+  const tac::TacticsPickEntry& entry = list.entries[static_cast<std::size_t>(index)];
+  BeginTargeting(entry.id, entry.support, list.kind == tac::kTacPickItems, true);
 }
 
 bool Game2DTacticsHost::Impl::DescribeUnit(std::int32_t unit, tac::TacticsUnitInfo* info) {

@@ -284,17 +284,10 @@ void Game2DTacticsHost::Impl::CommandMenuStep(std::vector<std::string>* events) 
     return;
   }
   if (choice == 0) {
-    pendingAction.clear();
-    actionOnAllies = actionIsItem = false;
-    targets.clear();
-    if (actingUnit >= 0) targets = tac::TacticsTargetsInRange(ActionSources(), actingUnit, std::string(), false);
-    targetIndex = 0;
-    phase = targets.empty() ? kTacOpenMenu : kTacTarget;
-    if (!targets.empty()) BeginTargeting();
+    BeginTargeting(std::string(), false, false, false);
     return;
   }
   if (choice == 1 || choice == 2) {
-    phase = kTacActionList;
     OpenActionList(choice == 1 ? tac::kTacPickSkills : tac::kTacPickItems);
     return;
   }

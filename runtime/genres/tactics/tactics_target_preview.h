@@ -68,6 +68,12 @@ class TacticsTargetPointer final {
   std::int32_t Pick(const TacticsPointerState& pointer, bool touch, const TacticsBoardGeometry& geometry,
                     const TacticsBoard2D& board, const TacticsAim& aim, IRpgDrawContext* dc, std::int32_t text_size,
                     bool* confirm, bool* cancel);
+  /// Takes this pointer position as the last one seen, so a hovering mouse
+  /// picks nothing until it moves away from it.
+  void Remember(float x, float y) {
+    m_lastX = x;
+    m_lastY = y;
+  }
 
  private:
   float m_lastX = -1.0f, m_lastY = -1.0f;
