@@ -455,6 +455,12 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   if (!s.touchShownByTouch && s.touchPad.displayMode != 1) s.touchPad.shown = false;
   s.wellKnown.Refresh(s.sheets);
   s.shakeScale = s.ReadShakeScale();
+  // The story may have changed the map's tiles or the variables its
+  // conditions read since the last run.
+  if (s.mode == kGame2DPlatform) {
+    s.platformHost.SyncMapEdits();
+    s.platformHost.world.RefreshConditions();
+  }
 
   s.running = true;
   s.lastEvents.clear();
@@ -769,7 +775,7 @@ bool Game2DHost::RunEventActions(const std::string& word, bool already_returned,
         case kEventScore:
           // The free mode has no world of its own to keep its score.
           if (m_impl->mode == kGame2DFree) {
-            m_impl->objects.SetScore(m_impl->objects.Score() + static_cast<std::int32_t>(action.valueA));
+            m_impl->objects.SetScore(m_impl->objects.Score() + RoundEventAmount(action.valueA));
           }
           continue;
         default: continue;  // the worlds carry out the others
@@ -821,7 +827,13 @@ std::int32_t Game2DHost::StepsLastFrame() const { return m_impl->stepsLastFrame;
 void Game2DHost::StepCamera(double dt) {
   Impl& s = *m_impl;
   const float seconds = static_cast<float>(dt);
-  // Following an actor waits for the shoot-'em-up world's actors.
+  if (s.mode == kGame2DShmup && s.followTarget > 0) {
+    const ActionWorld2D::Actor* actor = s.shmupWorld.ActorById(s.followTarget);
+    if (actor != nullptr && actor->alive) {
+      s.cameraX = actor->x - static_cast<float>(s.width) * 0.5f;
+      s.cameraY = actor->y - static_cast<float>(s.height) * 0.5f;
+    }
+  }
   if (s.shakeRemaining > 0) {
     s.shakeRemaining -= seconds;
     const float fade = s.shakeDuration > 0 ? std::max(0.0f, s.shakeRemaining / s.shakeDuration) : 0.0f;
