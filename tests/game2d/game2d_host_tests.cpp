@@ -1528,6 +1528,12 @@ TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBa
             std::make_pair(20.0f, 10.0f));
   ASSERT_TRUE(CallByFullName("Game2D.setSprite", {Value::Text("label"), Value::Text("text"), Value::Text("ab")}, out));
   EXPECT_EQ(host().Objects().Find("label")->w, 10.0f);
+
+  // The end of the game takes its objects and their score with it.
+  host().Objects().SetScore(12);
+  host().End();
+  EXPECT_EQ(host().Objects().Count(), 0);
+  EXPECT_EQ(host().Objects().Score(), 0);
 }
 
 TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {

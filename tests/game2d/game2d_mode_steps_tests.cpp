@@ -552,6 +552,17 @@ TEST_F(Game2DModeStepsTest, EndEndsEachGenreWhileItRunsOrAsksForTheEndAndPhysics
     host().End();
     EXPECT_TRUE(m_genres.calls.empty()) << "an idle host ends nothing";
   }
+  // All of them at once: puzzle and cards, tower defence, roguelike,
+  // rhythm, exploration, idle, then physics.
+  m_genres.answers.clear();
+  for (const char* answer : {"active 0", "active 1", "active 2", "active 3", "active 4", "active 5"}) {
+    m_genres.answers[answer] = true;
+  }
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  host().End();
+  EXPECT_EQ(m_genres.calls, (Calls{"end 5", "end 6 drawn", "end 4 drawn", "end 3 drawn", "end 2 drawn", "end 1 drawn",
+                                   "end 0 drawn", "end 7"}));
 }
 
 TEST_F(Game2DModeStepsTest, EveryGenreMayForbidTheSaveAndHearsOfTheRebuild) {

@@ -173,7 +173,6 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.ResetShake();
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
-  s.hudState.Clear();
   s.scriptDefaultBurst = false;
   s.effectSprites.clear();
   s.bgm.ResetSeDistance();
@@ -187,9 +186,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.touchPad.shown = s.touchPad.displayMode == 1;
   s.touchShownByTouch = false;
   s.stepsLastFrame = 0;
-  s.navInput = UiInputState{};
-  s.navRepeat.fill(0);
-  s.navLeftWasDown = s.navRightWasDown = s.navFingerWasDown = s.navCancelFromRight = false;
+  s.ResetNavInput();
   s.ResetModeStepState();
   s.active = true;
   s.RebuildSpriteBatch();
@@ -369,27 +366,32 @@ void Game2DHost::End() {
   }
   const bool was_active = s.active;
   s.TakePictureOff();
-  s.pendingEvents.clear();
-  s.queueOverflowNoted = false;
-  s.continuationArmed = false;
-  s.carriedSteps = 0;
-  s.ResetModeStepState();
+  s.uiLayer.ReleaseTextures(&s.uiContext);
+  s.overlay.ReleaseTexts(&s.overlayContext);
   if (was_active && s.genreSteps != nullptr) {
     IGame2DGenreSteps& g = *s.genreSteps;
     if (PuzzleOrCardsActive() || g.EndNeeded(Game2DGenreKind::kCards)) ClosePuzzleAndCardsScreens(&s.uiContext);
     // The other genres end while they run or ask for it, each drawing its
-    // last frame; 2D physics always ends with the game.
-    for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kRhythm,
-                                        Game2DGenreKind::kDungeon, Game2DGenreKind::kDefense}) {
+    // last frame; 2D physics always ends with the game, so that no body
+    // of this game is left for the next.
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kDefense, Game2DGenreKind::kDungeon, Game2DGenreKind::kRhythm,
+                                        Game2DGenreKind::kExplore, Game2DGenreKind::kIdle}) {
       if (g.IsActive(genre) || g.EndNeeded(genre)) g.End(genre, &s.uiContext);
     }
     g.End(Game2DGenreKind::kPhysics2D, nullptr);
   }
+  s.uiLayer.Reset();
+  s.objects.Reset();
+  s.ResetModeStepState();
+  s.ResetNavInput();
+  s.pendingEvents.clear();
+  s.queueOverflowNoted = false;
+  s.continuationArmed = false;
+  s.lastFrameTime = -1;
+  s.carriedSteps = 0;
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
-  s.uiLayer.ReleaseTextures(&s.uiContext);
-  s.uiLayer.Reset();
-  s.overlay.ReleaseTexts(&s.overlayContext);
+  s.objects.ForgetTextures();
   s.ForgetContextTextures();
   s.ReleaseSpriteBatch();
   s.sheets.Clear();
@@ -397,7 +399,7 @@ void Game2DHost::End() {
   s.digitFont.Reset();
   s.hud.ClearGlyphs();
   s.hud.DropTexts();
-  s.hudState.ForgetPictures();
+  s.hudState.Clear();
   s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();

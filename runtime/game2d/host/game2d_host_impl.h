@@ -343,6 +343,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return ReadGame2DUiValue(name, gameVariables, facts, value);
   }
 
+  // The menus' input starts afresh: no held direction, no pointer down.
+  void ResetNavInput() {
+    navInput = UiInputState{};
+    navRepeat.fill(0);
+    navLeftWasDown = navRightWasDown = navFingerWasDown = navCancelFromRight = false;
+  }
   void ResetShake() {
     shakeRemaining = shakeDuration = shakeStrength = 0;
     shakeOffsetX = shakeOffsetY = 0;
