@@ -919,6 +919,15 @@ TEST_F(Game2DHostTest, ThePictureFollowsTheBatchsOutputTextureOntoItsLayer) {
   host().Detach();
   host().RefreshAttachedPicture();
   EXPECT_EQ(m_platform.layers.size(), 4u);
+
+  // A new pixel scale changes the picture's size: the next frame puts it
+  // on the layer again, with the same texture.
+  EXPECT_TRUE(host().Attach(3));
+  host().Draw();
+  ASSERT_TRUE(host().SetPixelScale(2));
+  host().Draw();
+  EXPECT_EQ(std::vector<std::string>(m_platform.layers.begin() + 4, m_platform.layers.end()),
+            (std::vector<std::string>{"attach 3 9", "refresh 3", "attach 3 9"}));
 }
 
 TEST_F(Game2DHostTest, ADeviceLossEndsTheRunAndTheNextRunMakesEveryTextureAgainFromKeptPixels) {

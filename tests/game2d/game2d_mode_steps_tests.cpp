@@ -721,6 +721,59 @@ TEST_F(Game2DModeStepsTest, TheFreeScoreActionAddsItsAmountRounded) {
   }
 }
 
+// The rhythm and idle genres hear of a run only while they play.
+TEST_F(Game2DModeStepsTest, ARunTellsOnlyThePlayingGenresThatItStarts) {
+  for (const auto& [active, want] : {std::pair{"active 2", "runstart 2"}, std::pair{"active 0", "runstart 0"}}) {
+    m_genres.answers.clear();
+    m_genres.answers[active] = true;
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    m_genres.calls.clear();
+    m_platform.next_frames = {{{}, 0}};
+    host().Run(0);
+    EXPECT_EQ(std::count_if(m_genres.calls.begin(), m_genres.calls.end(),
+                            [](const std::string& call) { return call.rfind("runstart", 0) == 0; }),
+              1)
+        << active;
+    EXPECT_NE(std::find(m_genres.calls.begin(), m_genres.calls.end(), want), m_genres.calls.end()) << active;
+    host().End();
+  }
+}
+
+// In a free game the menu key opens a genre's own screen that takes it in
+// place of the pause, and nothing pauses under a genre's screen.
+TEST_F(Game2DModeStepsTest, TheMenuKeyOpensAGenresScreenAndNothingPausesUnderOne) {
+  Game2DRawInput tab, escape;
+  tab.keys[0x09] = 1;
+  escape.keys[0x1B] = 1;
+  const struct {
+    const char* name;
+    std::vector<const char*> answers;
+    Game2DRawInput key;
+    const char* want;
+    bool opens;
+  } cases[] = {
+      {"no genre", {}, tab, "pause", false},
+      {"tower defence takes the menu key", {"active 4", "inplay 4", "canopen 4", "opens 4"}, tab, "cancel", true},
+      {"tower defence not in play", {"active 4", "canopen 4"}, tab, "pause", false},
+      {"exploration takes the menu key", {"active 1", "canopen 1"}, tab, "cancel", false},
+      {"the pause key still pauses", {"active 4", "inplay 4", "canopen 4"}, escape, "pause", false},
+      {"a shown screen", {"shown 3"}, escape, "cancel", false},
+      {"a screen taking the input", {"holds 6"}, escape, "cancel", false},
+  };
+  for (const auto& c : cases) {
+    m_genres.answers.clear();
+    for (const char* answer : c.answers) m_genres.answers[answer] = true;
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    host().InstallModeSteps();
+    m_genres.calls.clear();
+    m_platform.next_frames = {{{}, 0}, {{}, 1.0 / 60.0}, {c.key, 1.0 / 60.0}, {{}, 1.0 / 60.0}};
+    EXPECT_EQ(host().Run(0), c.want) << c.name;
+    EXPECT_EQ(std::find(m_genres.calls.begin(), m_genres.calls.end(), "openscreen 4") != m_genres.calls.end(), c.opens)
+        << c.name;
+    host().End();
+  }
+}
+
 TEST(FreeObjectStoreTest, RectanglesAndPropertiesKeepTheirLimits) {
   Game2DObjectStore store;
   std::string error;

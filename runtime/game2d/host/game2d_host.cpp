@@ -472,8 +472,9 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
   if (s.genreSteps != nullptr) {
-    s.genreSteps->RunStarts(Game2DGenreKind::kIdle);
-    s.genreSteps->RunStarts(Game2DGenreKind::kRhythm);
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kRhythm, Game2DGenreKind::kIdle}) {
+      if (s.genreSteps->IsActive(genre)) s.genreSteps->RunStarts(genre);
+    }
   }
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->SetViewSize(s.width, s.height);
@@ -495,6 +496,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.previousEscape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
     s.previousPadStart = s.rawInput.padButtons[g2d_pad::kStart] != 0;
     ResetAccumulator(s.clock);
+    s.keyRepeatMask = 0;
+    s.keyRepeatTimers.fill(0);
+    // A finger or button held over the story's pause is a new press.
+    ResetPointer(s.pointer);
     s.navFingerWasDown = false;
     s.navLeftWasDown = s.rawInput.keys[kHostLeftButton] != 0;
     for (const Game2DTouch& finger : s.rawInput.fingers) {
@@ -668,11 +673,14 @@ std::string Game2DHost::Step(double dt) {
       QueueEvent(word);
     }
   }
-  // Keys used in a window over the game do not act in the game after it.
-  const bool input_held = IsUiBusy();
-  if (input_held) s.actionState.Reset(s.rawInput, s.keyConfig);
+  // Keys used in a window or a genre's screen over the game do not act in
+  // the game after it; nothing pauses under such a screen.
+  const GenreScreensState2D screens = s.GenreScreens();
+  const bool input_held = IsUiBusy() || screens.takeInput;
+  if (input_held || screens.resetKeys) s.actionState.Reset(s.rawInput, s.keyConfig);
 
-  if (result.empty() && !input_held && s.mode != kGame2DRpg && s.mode != kGame2DTactics) {
+  if (result.empty() && !input_held && !screens.resetKeys && !screens.open && s.mode != kGame2DRpg &&
+      s.mode != kGame2DTactics) {
     const bool escape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
     const bool start = s.rawInput.padButtons[g2d_pad::kStart] != 0;
     bool due = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
@@ -681,9 +689,14 @@ std::string Game2DHost::Step(double dt) {
     }
     s.previousEscape = escape;
     s.previousPadStart = start;
-    // A rhythm game takes these presses itself.
+    // A rhythm game takes these presses itself; a menu press without the
+    // pause action opens a genre's own screen when one takes it.
     if (due && s.mode == kGame2DFree && s.genreSteps != nullptr &&
         s.genreSteps->IsActive(Game2DGenreKind::kRhythm) && s.genreSteps->TakesMenuButton(Game2DGenreKind::kRhythm)) {
+      due = false;
+    }
+    if (due && s.mode == kGame2DFree && IsActionBitSet(s.actionState, kActMenu) &&
+        !IsActionBitSet(s.actionState, kActPause) && s.GenreTakesMenuPress()) {
       due = false;
     }
     if (due) {
