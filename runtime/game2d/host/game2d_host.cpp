@@ -719,7 +719,8 @@ std::string Game2DHost::Step(double dt) {
   std::int32_t steps = Advance(s.clock, Scale(s.timeControl, dt), max_steps);
   steps = s.OverlayStepFilter(steps);
   if (s.mode == kGame2DFree) {
-    steps += s.carriedSteps;
+    // A game held by the debug overlay runs only the steps it lets through.
+    if (!s.overlay.IsPaused()) steps += s.carriedSteps;
     s.carriedSteps = 0;
   }
   s.stepsLastFrame = steps;
