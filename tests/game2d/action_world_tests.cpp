@@ -459,6 +459,11 @@ TEST(ActionWorldTest, AutoPilotWithoutActivePlayerHoldsOnlyShot) {
   ShooterBulletAt(world, 650, 620, 3, 0);
   world.AutoPilotInput(frame);
   EXPECT_LT(frame.moveX, 0) << "it steers away from a bullet on its right";
+
+  world.autoPilot.enabled = true;
+  world.Reset();
+  EXPECT_FALSE(world.autoPilot.enabled) << "the next game's ship is the player's";
+  EXPECT_EQ(world.autoPilot.time, 0);
 }
 
 TEST(ActionWorldTest, RandomChanceDrawsOnlyBetweenTheEnds) {

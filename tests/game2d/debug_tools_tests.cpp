@@ -426,6 +426,32 @@ TEST(HostDebugViewTest, TheShmupAndPlatformWorldsShowTheirObjectsAndCounts) {
   host.SetDeveloperGate(nullptr);
 }
 
+// While the overlay holds the game, steps a free run carried over from its
+// last frame are dropped: only the single step the overlay lets through runs.
+TEST(HostDebugViewTest, APausedOverlayDropsTheFreeModesCarriedSteps) {
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  host.SetDeveloperGate(&ToolsTestAllow);
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  host.CarryOverSteps(5);
+  host.Step(0);
+  EXPECT_EQ(host.StepsLastFrame(), 5) << "carried steps run while nothing holds the game";
+  overlay.HandleKeys({}, 0.016);
+  if (!overlay.IsVisible()) overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  ASSERT_TRUE(overlay.IsVisible());
+  overlay.HandleKeys({false, true, false, 0, 0}, 0.016);
+  ASSERT_TRUE(overlay.IsPaused());
+  host.CarryOverSteps(5);
+  host.Step(0);
+  EXPECT_EQ(host.StepsLastFrame(), 1) << "the one step asked for";
+  host.CarryOverSteps(5);
+  host.Step(0);
+  EXPECT_EQ(host.StepsLastFrame(), 0);
+  host.End();
+  host.SetDeveloperGate(nullptr);
+}
+
 // The debug view looks through the camera each mode's picture is drawn
 // through, once that camera went far from the host's at 0, 0: its camera
 // line gives that camera's scroll (the tactics board's centred on cell

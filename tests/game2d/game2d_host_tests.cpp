@@ -927,6 +927,15 @@ TEST_F(Game2DHostTest, ThePictureFollowsTheBatchsOutputTextureOntoItsLayer) {
   host().Detach();
   host().RefreshAttachedPicture();
   EXPECT_EQ(m_platform.layers.size(), 4u);
+
+  // A new pixel scale changes the picture's size: the next frame puts it
+  // on the layer again, with the same texture.
+  EXPECT_TRUE(host().Attach(3));
+  host().Draw();
+  ASSERT_TRUE(host().SetPixelScale(2));
+  host().Draw();
+  EXPECT_EQ(std::vector<std::string>(m_platform.layers.begin() + 4, m_platform.layers.end()),
+            (std::vector<std::string>{"attach 3 9", "refresh 3", "attach 3 9"}));
 }
 
 TEST_F(Game2DHostTest, ADeviceLossEndsTheRunAndTheNextRunMakesEveryTextureAgainFromKeptPixels) {
@@ -1525,6 +1534,12 @@ TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBa
             std::make_pair(20.0f, 10.0f));
   ASSERT_TRUE(CallByFullName("Game2D.setSprite", {Value::Text("label"), Value::Text("text"), Value::Text("ab")}, out));
   EXPECT_EQ(host().Objects().Find("label")->w, 10.0f);
+
+  // The end of the game takes its objects and their score with it.
+  host().Objects().SetScore(12);
+  host().End();
+  EXPECT_EQ(host().Objects().Count(), 0);
+  EXPECT_EQ(host().Objects().Score(), 0);
 }
 
 TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {

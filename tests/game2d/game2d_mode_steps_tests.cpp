@@ -30,6 +30,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/common/weather_particles.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
@@ -551,6 +552,17 @@ TEST_F(Game2DModeStepsTest, EndEndsEachGenreWhileItRunsOrAsksForTheEndAndPhysics
     host().End();
     EXPECT_TRUE(m_genres.calls.empty()) << "an idle host ends nothing";
   }
+  // All of them at once: puzzle and cards, tower defence, roguelike,
+  // rhythm, exploration, idle, then physics.
+  m_genres.answers.clear();
+  for (const char* answer : {"active 0", "active 1", "active 2", "active 3", "active 4", "active 5"}) {
+    m_genres.answers[answer] = true;
+  }
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  host().End();
+  EXPECT_EQ(m_genres.calls, (Calls{"end 5", "end 6 drawn", "end 4 drawn", "end 3 drawn", "end 2 drawn", "end 1 drawn",
+                                   "end 0 drawn", "end 7"}));
 }
 
 TEST_F(Game2DModeStepsTest, EveryGenreMayForbidTheSaveAndHearsOfTheRebuild) {
@@ -601,6 +613,165 @@ TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsThe
   EXPECT_EQ(recorder.seen[0].fingerCount, 0);
   EXPECT_EQ(recorder.seen[0].touchX, 40.0f) << "the last touch position without a finger";
   host().SetRecorder(nullptr);
+}
+
+// The view of a shoot-'em-up game that follows its ship keeps the ship in
+// the middle of the screen while it flies right; SetCamera lets it go.
+TEST_F(Game2DModeStepsTest, TheShmupViewFollowsItsShipToTheRightUntilTheCameraIsSet) {
+  m_platform.batches = true;
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
+  host().InstallModeSteps();
+  ActionWorld2D::PlayerConfig ship;
+  ship.startX = 100;
+  ship.startY = 90;
+  ship.speed = 200;
+  const std::int32_t id = host().ShmupWorld().SetPlayer(ship);
+  host().Follow(id);
+  Game2DRawInput right;
+  right.keys[0x27] = 1;
+  m_platform.next_frames.assign(1, {});  // the poll before the first frame
+  m_platform.next_frames.insert(m_platform.next_frames.end(), 30, {right, 1.0 / 60.0});
+  host().Run(0);
+  const ActionWorld2D::Actor* player = host().ShmupWorld().ActorById(id);
+  ASSERT_NE(player, nullptr);
+  EXPECT_GT(player->x, 140.0f) << "the ship flew right";
+  // Where the player sees the ship: its drawn place less the view's scroll.
+  const auto ship_on_screen = [this] {
+    m_platform.batch->drawn.clear();
+    host().Draw();
+    for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
+      if (d.layer == 6) return std::pair{d.instance.x - d.view.scrollX, d.instance.y - d.view.scrollY};
+    }
+    ADD_FAILURE() << "no ship drawn";
+    return std::pair{0.0f, 0.0f};
+  };
+  EXPECT_EQ(ship_on_screen(), std::pair(160.0f, 90.0f)) << "in the middle of the 320 x 180 view";
+  EXPECT_EQ(m_platform.batch->drawn.back().view.scrollX, player->x - 160.0f);
+  EXPECT_GT(m_platform.batch->drawn.back().view.scrollX, 30.0f) << "the view moved right with it";
+
+  // A camera set by the script stops the following.
+  host().SetCamera(0, 0);
+  m_platform.next_frames.assign(1, {});
+  m_platform.next_frames.insert(m_platform.next_frames.end(), 10, {right, 1.0 / 60.0});
+  host().End();
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
+  host().ShmupWorld().SetPlayer(ship);
+  host().Follow(host().ShmupWorld().playerId);
+  host().SetCamera(0, 0);
+  host().Run(0);
+  EXPECT_GT(ship_on_screen().first, 100.0f);
+  EXPECT_EQ(m_platform.batch->drawn.back().view.scrollX, 0.0f);
+}
+
+// A map's item that waits for a game variable shows at the next run when
+// the story sets the variable after the map was loaded.
+TEST_F(Game2DModeStepsTest, AConditionItemAppearsAtTheRunAfterTheStorySetsItsVariable) {
+  m_platform.batches = true;
+  m_platform.pictures["art.png"] = {8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF)};
+  m_texts.texts["art.txt"] = "rect gem 0 0 4 4\n";
+  m_texts.texts["game2d/map/room"] =
+      "tmap 1\nsize 20 4 tile 16 16\n[collision]\ndata chars\n" + std::string(20, '.') + "\n" +
+      std::string(20, '.') + "\n" + std::string(20, '.') + "\n" + std::string(20, '#') +
+      "\nend\n[objects]\nplayer_start start 24 48\nitem door 80 48 type=\"gem\" when=probe_on==1\nend\n";
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  host().InstallModeSteps();
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("art", "art.png", "art.txt", &error)) << error;
+  PlatformObjectDef type;
+  type.name = "gem";
+  type.kind = kPlatformActorItem;
+  type.sprite = host().FindSheetFrame("art:gem");
+  host().PlatformHost().world.DefineObjectType(type);
+  host().GameVariables().SetInteger("probe_on", 0);
+  ASSERT_TRUE(host().LoadMap("room", "", &error)) << error;
+  // The gem is the one 4 x 4 picture of the frame.
+  const auto gems_drawn = [this] {
+    m_platform.next_frames.assign(3, {});
+    host().Run(0);
+    m_platform.batch->drawn.clear();
+    host().Draw();
+    return std::count_if(m_platform.batch->drawn.begin(), m_platform.batch->drawn.end(),
+                         [](const testing_fakes::DrawnSprite& d) { return d.instance.w == 4 && d.instance.h == 4; });
+  };
+  EXPECT_EQ(gems_drawn(), 0) << "shut while probe_on is 0";
+  host().GameVariables().SetInteger("probe_on", 1);
+  EXPECT_EQ(gems_drawn(), 1) << "the run reads the condition again";
+  host().GameVariables().SetInteger("probe_on", 0);
+  EXPECT_EQ(gems_drawn(), 0);
+}
+
+// The free mode's score action adds its amount rounded to a whole number,
+// as the two worlds' score actions do: two presses of the shot key.
+TEST_F(Game2DModeStepsTest, TheFreeScoreActionAddsItsAmountRounded) {
+  const struct {
+    const char* actions;
+    std::int32_t want;
+  } cases[] = {{"score 2.6", 6}, {"score 2.4", 4}, {"score -2.5", -6}, {"score 0.5", 2}};
+  Game2DRawInput shot;
+  shot.keys['Z'] = 1;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    host().InstallModeSteps();
+    host().RegisterEventActions("key:shot", c.actions);
+    m_platform.next_frames = {{{}, 0}, {{}, 1.0 / 60.0}, {shot, 1.0 / 60.0}, {{}, 1.0 / 60.0},
+                              {shot, 1.0 / 60.0}, {{}, 1.0 / 60.0}};
+    host().Run(0);
+    EXPECT_EQ(host().Objects().Score(), c.want) << c.actions;
+    host().End();
+  }
+}
+
+// The rhythm and idle genres hear of a run only while they play.
+TEST_F(Game2DModeStepsTest, ARunTellsOnlyThePlayingGenresThatItStarts) {
+  for (const auto& [active, want] : {std::pair{"active 2", "runstart 2"}, std::pair{"active 0", "runstart 0"}}) {
+    m_genres.answers.clear();
+    m_genres.answers[active] = true;
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    m_genres.calls.clear();
+    m_platform.next_frames = {{{}, 0}};
+    host().Run(0);
+    EXPECT_EQ(std::count_if(m_genres.calls.begin(), m_genres.calls.end(),
+                            [](const std::string& call) { return call.rfind("runstart", 0) == 0; }),
+              1)
+        << active;
+    EXPECT_NE(std::find(m_genres.calls.begin(), m_genres.calls.end(), want), m_genres.calls.end()) << active;
+    host().End();
+  }
+}
+
+// In a free game the menu key opens a genre's own screen that takes it in
+// place of the pause, and nothing pauses under a genre's screen.
+TEST_F(Game2DModeStepsTest, TheMenuKeyOpensAGenresScreenAndNothingPausesUnderOne) {
+  Game2DRawInput tab, escape;
+  tab.keys[0x09] = 1;
+  escape.keys[0x1B] = 1;
+  const struct {
+    const char* name;
+    std::vector<const char*> answers;
+    Game2DRawInput key;
+    const char* want;
+    bool opens;
+  } cases[] = {
+      {"no genre", {}, tab, "pause", false},
+      {"tower defence takes the menu key", {"active 4", "inplay 4", "canopen 4", "opens 4"}, tab, "cancel", true},
+      {"tower defence not in play", {"active 4", "canopen 4"}, tab, "pause", false},
+      {"exploration takes the menu key", {"active 1", "canopen 1"}, tab, "cancel", false},
+      {"the pause key still pauses", {"active 4", "inplay 4", "canopen 4"}, escape, "pause", false},
+      {"a shown screen", {"shown 3"}, escape, "cancel", false},
+      {"a screen taking the input", {"holds 6"}, escape, "cancel", false},
+  };
+  for (const auto& c : cases) {
+    m_genres.answers.clear();
+    for (const char* answer : c.answers) m_genres.answers[answer] = true;
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    host().InstallModeSteps();
+    m_genres.calls.clear();
+    m_platform.next_frames = {{{}, 0}, {{}, 1.0 / 60.0}, {c.key, 1.0 / 60.0}, {{}, 1.0 / 60.0}};
+    EXPECT_EQ(host().Run(0), c.want) << c.name;
+    EXPECT_EQ(std::find(m_genres.calls.begin(), m_genres.calls.end(), "openscreen 4") != m_genres.calls.end(), c.opens)
+        << c.name;
+    host().End();
+  }
 }
 
 TEST(FreeObjectStoreTest, RectanglesAndPropertiesKeepTheirLimits) {

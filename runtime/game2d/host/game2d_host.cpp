@@ -178,7 +178,6 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.ResetShake();
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
-  s.hudState.Clear();
   s.scriptDefaultBurst = false;
   s.effectSprites.clear();
   s.bgm.ResetSeDistance();
@@ -192,9 +191,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.touchPad.shown = s.touchPad.displayMode == 1;
   s.touchShownByTouch = false;
   s.stepsLastFrame = 0;
-  s.navInput = UiInputState{};
-  s.navRepeat.fill(0);
-  s.navLeftWasDown = s.navRightWasDown = s.navFingerWasDown = s.navCancelFromRight = false;
+  s.ResetNavInput();
   s.ResetModeStepState();
   s.active = true;
   s.RebuildSpriteBatch();
@@ -374,27 +371,32 @@ void Game2DHost::End() {
   }
   const bool was_active = s.active;
   s.TakePictureOff();
-  s.pendingEvents.clear();
-  s.queueOverflowNoted = false;
-  s.continuationArmed = false;
-  s.carriedSteps = 0;
-  s.ResetModeStepState();
+  s.uiLayer.ReleaseTextures(&s.uiContext);
+  s.overlay.ReleaseTexts(&s.overlayContext);
   if (was_active && s.genreSteps != nullptr) {
     IGame2DGenreSteps& g = *s.genreSteps;
     if (PuzzleOrCardsActive() || g.EndNeeded(Game2DGenreKind::kCards)) ClosePuzzleAndCardsScreens(&s.uiContext);
     // The other genres end while they run or ask for it, each drawing its
-    // last frame; 2D physics always ends with the game.
-    for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kRhythm,
-                                        Game2DGenreKind::kDungeon, Game2DGenreKind::kDefense}) {
+    // last frame; 2D physics always ends with the game, so that no body
+    // of this game is left for the next.
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kDefense, Game2DGenreKind::kDungeon, Game2DGenreKind::kRhythm,
+                                        Game2DGenreKind::kExplore, Game2DGenreKind::kIdle}) {
       if (g.IsActive(genre) || g.EndNeeded(genre)) g.End(genre, &s.uiContext);
     }
     g.End(Game2DGenreKind::kPhysics2D, nullptr);
   }
+  s.uiLayer.Reset();
+  s.objects.Reset();
+  s.ResetModeStepState();
+  s.ResetNavInput();
+  s.pendingEvents.clear();
+  s.queueOverflowNoted = false;
+  s.continuationArmed = false;
+  s.lastFrameTime = -1;
+  s.carriedSteps = 0;
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
-  s.uiLayer.ReleaseTextures(&s.uiContext);
-  s.uiLayer.Reset();
-  s.overlay.ReleaseTexts(&s.overlayContext);
+  s.objects.ForgetTextures();
   s.ForgetContextTextures();
   s.ReleaseSpriteBatch();
   s.sheets.Clear();
@@ -402,7 +404,7 @@ void Game2DHost::End() {
   s.digitFont.Reset();
   s.hud.ClearGlyphs();
   s.hud.DropTexts();
-  s.hudState.ForgetPictures();
+  s.hudState.Clear();
   s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
@@ -460,6 +462,12 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   if (!s.touchShownByTouch && s.touchPad.displayMode != 1) s.touchPad.shown = false;
   s.wellKnown.Refresh(s.sheets);
   s.shakeScale = s.ReadShakeScale();
+  // The story may have changed the map's tiles or the variables its
+  // conditions read since the last run.
+  if (s.mode == kGame2DPlatform) {
+    s.platformHost.SyncMapEdits();
+    s.platformHost.world.RefreshConditions();
+  }
 
   s.running = true;
   s.lastEvents.clear();
@@ -469,8 +477,9 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
   if (s.genreSteps != nullptr) {
-    s.genreSteps->RunStarts(Game2DGenreKind::kIdle);
-    s.genreSteps->RunStarts(Game2DGenreKind::kRhythm);
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kRhythm, Game2DGenreKind::kIdle}) {
+      if (s.genreSteps->IsActive(genre)) s.genreSteps->RunStarts(genre);
+    }
   }
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->SetViewSize(s.width, s.height);
@@ -492,6 +501,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.previousEscape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
     s.previousPadStart = s.rawInput.padButtons[g2d_pad::kStart] != 0;
     ResetAccumulator(s.clock);
+    s.keyRepeatMask = 0;
+    s.keyRepeatTimers.fill(0);
+    // A finger or button held over the story's pause is a new press.
+    ResetPointer(s.pointer);
     s.navFingerWasDown = false;
     s.navLeftWasDown = s.rawInput.keys[kHostLeftButton] != 0;
     for (const Game2DTouch& finger : s.rawInput.fingers) {
@@ -665,11 +678,14 @@ std::string Game2DHost::Step(double dt) {
       QueueEvent(word);
     }
   }
-  // Keys used in a window over the game do not act in the game after it.
-  const bool input_held = IsUiBusy();
-  if (input_held) s.actionState.Reset(s.rawInput, s.keyConfig);
+  // Keys used in a window or a genre's screen over the game do not act in
+  // the game after it; nothing pauses under such a screen.
+  const GenreScreensState2D screens = s.GenreScreens();
+  const bool input_held = IsUiBusy() || screens.takeInput;
+  if (input_held || screens.resetKeys) s.actionState.Reset(s.rawInput, s.keyConfig);
 
-  if (result.empty() && !input_held && s.mode != kGame2DRpg && s.mode != kGame2DTactics) {
+  if (result.empty() && !input_held && !screens.resetKeys && !screens.open && s.mode != kGame2DRpg &&
+      s.mode != kGame2DTactics) {
     const bool escape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
     const bool start = s.rawInput.padButtons[g2d_pad::kStart] != 0;
     bool due = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
@@ -678,9 +694,14 @@ std::string Game2DHost::Step(double dt) {
     }
     s.previousEscape = escape;
     s.previousPadStart = start;
-    // A rhythm game takes these presses itself.
+    // A rhythm game takes these presses itself; a menu press without the
+    // pause action opens a genre's own screen when one takes it.
     if (due && s.mode == kGame2DFree && s.genreSteps != nullptr &&
         s.genreSteps->IsActive(Game2DGenreKind::kRhythm) && s.genreSteps->TakesMenuButton(Game2DGenreKind::kRhythm)) {
+      due = false;
+    }
+    if (due && s.mode == kGame2DFree && IsActionBitSet(s.actionState, kActMenu) &&
+        !IsActionBitSet(s.actionState, kActPause) && s.GenreTakesMenuPress()) {
       due = false;
     }
     if (due) {
@@ -703,7 +724,8 @@ std::string Game2DHost::Step(double dt) {
   std::int32_t steps = Advance(s.clock, Scale(s.timeControl, dt), max_steps);
   steps = s.OverlayStepFilter(steps);
   if (s.mode == kGame2DFree) {
-    steps += s.carriedSteps;
+    // A game held by the debug overlay runs only the steps it lets through.
+    if (!s.overlay.IsPaused()) steps += s.carriedSteps;
     s.carriedSteps = 0;
   }
   s.stepsLastFrame = steps;
@@ -774,7 +796,7 @@ bool Game2DHost::RunEventActions(const std::string& word, bool already_returned,
         case kEventScore:
           // The free mode has no world of its own to keep its score.
           if (m_impl->mode == kGame2DFree) {
-            m_impl->objects.SetScore(m_impl->objects.Score() + static_cast<std::int32_t>(action.valueA));
+            m_impl->objects.SetScore(m_impl->objects.Score() + RoundEventAmount(action.valueA));
           }
           continue;
         default: continue;  // the worlds carry out the others
@@ -826,7 +848,13 @@ std::int32_t Game2DHost::StepsLastFrame() const { return m_impl->stepsLastFrame;
 void Game2DHost::StepCamera(double dt) {
   Impl& s = *m_impl;
   const float seconds = static_cast<float>(dt);
-  // Following an actor waits for the shoot-'em-up world's actors.
+  if (s.mode == kGame2DShmup && s.followTarget > 0) {
+    const ActionWorld2D::Actor* actor = s.shmupWorld.ActorById(s.followTarget);
+    if (actor != nullptr && actor->alive) {
+      s.cameraX = actor->x - static_cast<float>(s.width) * 0.5f;
+      s.cameraY = actor->y - static_cast<float>(s.height) * 0.5f;
+    }
+  }
   if (s.shakeRemaining > 0) {
     s.shakeRemaining -= seconds;
     const float fade = s.shakeDuration > 0 ? std::max(0.0f, s.shakeRemaining / s.shakeDuration) : 0.0f;

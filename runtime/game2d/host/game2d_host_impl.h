@@ -72,6 +72,13 @@ inline constexpr int kActShot = 4, kActBomb = 5, kActJump = 7, kActInteract = 11
 
 }  // namespace game2d_host
 
+// What the genre plug-in's screens ask of one frame's pause check.
+struct GenreScreensState2D {
+  bool open = false;       ///< a screen is shown over the game
+  bool takeInput = false;  ///< a screen takes the input
+  bool resetKeys = false;  ///< a roguelike, rhythm or exploration screen is open
+};
+
 // Every object of the 2D modes; the services the mode hosts use are this
 // record's own.
 struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2DUiValues {
@@ -347,6 +354,39 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return ReadGame2DUiValue(name, gameVariables, facts, value);
   }
 
+  // The genre plug-in's screens over the game this frame: one is shown,
+  // one takes the input, or a roguelike, rhythm or exploration screen is
+  // open (the game's keys start again after it).
+  GenreScreensState2D GenreScreens() const {
+    GenreScreensState2D state;
+    if (genreSteps == nullptr) return state;
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kCards, Game2DGenreKind::kDefense, Game2DGenreKind::kDungeon,
+                                        Game2DGenreKind::kRhythm, Game2DGenreKind::kExplore, Game2DGenreKind::kIdle}) {
+      state.open = state.open || genreSteps->ScreenIsShown(genre);
+      state.takeInput = state.takeInput || genreSteps->HoldsInput(genre);
+    }
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kDungeon, Game2DGenreKind::kRhythm, Game2DGenreKind::kExplore}) {
+      state.resetKeys = state.resetKeys || genreSteps->ScreenIsOpen(genre);
+    }
+    return state;
+  }
+  // Whether a menu press of the free mode opens the tower-defence, the
+  // roguelike or the exploration screen (the free step opens it).
+  bool GenreTakesMenuPress() const {
+    IGame2DGenreSteps* g = genreSteps;
+    if (g == nullptr) return false;
+    const auto opens = [g](Game2DGenreKind genre, bool needs_play) {
+      return g->IsActive(genre) && (!needs_play || g->InPlay(genre)) && g->CanOpenScreen(genre);
+    };
+    return opens(Game2DGenreKind::kDefense, true) || opens(Game2DGenreKind::kDungeon, true) ||
+           opens(Game2DGenreKind::kExplore, false);
+  }
+  // The menus' input starts afresh: no held direction, no pointer down.
+  void ResetNavInput() {
+    navInput = UiInputState{};
+    navRepeat.fill(0);
+    navLeftWasDown = navRightWasDown = navFingerWasDown = navCancelFromRight = false;
+  }
   void ResetShake() {
     shakeRemaining = shakeDuration = shakeStrength = 0;
     shakeOffsetX = shakeOffsetY = 0;

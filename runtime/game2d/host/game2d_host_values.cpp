@@ -52,6 +52,8 @@ bool Game2DHost::SetPixelScale(std::int32_t scale) {
   const std::int32_t wanted = scale < 1 ? 1 : scale;
   if (m_impl->spriteBatch && !m_impl->spriteBatch->SetScale(wanted)) return false;
   m_impl->pixelScale = wanted;
+  // The picture changes size: the next frame puts it on its layer again.
+  m_impl->attachedTexture = 0;
   return true;
 }
 

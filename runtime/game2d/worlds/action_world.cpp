@@ -79,6 +79,8 @@ void ActionWorld2D::Reset() {
   bombs = 0;
   graze = 0;
   elapsed = 0;
+  // A new game steers its own ship until its script asks otherwise.
+  autoPilot = AutoPilot{};
   lastCollideMs = 0;
   collideMsSum = 0;
 }
@@ -295,7 +297,7 @@ void ActionWorld2D::RunEventActions(const std::string& name, float x, float y, b
   if (found == eventActions.end()) return;
   for (const EventAction& action : found->second) {
     switch (action.kind) {
-      case kEventScore: score += static_cast<std::int32_t>(std::lround(action.valueA)); break;
+      case kEventScore: score += RoundEventAmount(action.valueA); break;
       case kEventDrop:
         if (RandomChance(generator, action.valueA)) SpawnDrop(action.text, x, y, SpawnSource2D::EventAction);
         break;

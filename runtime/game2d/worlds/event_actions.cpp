@@ -1,5 +1,8 @@
 #include "runtime/game2d/worlds/event_actions.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text.h"
 #include "runtime/game2d/worlds/text_words.h"
 
@@ -157,6 +160,12 @@ bool ParseEventActionList(EventActionMap& map, const std::string& eventName,
   std::vector<EventAction>& list = map[eventName];
   for (EventAction& action : parsed) list.push_back(std::move(action));
   return all_good;
+}
+
+std::int32_t RoundEventAmount(float value) {
+  if (!std::isfinite(value)) return 0;
+  const double r = std::round(static_cast<double>(value));
+  return static_cast<std::int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
 void ClearEventActions(EventActionMap& map) { map.clear(); }

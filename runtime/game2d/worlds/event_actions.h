@@ -53,6 +53,11 @@ bool ParseEventActionList(EventActionMap& map, const std::string& eventName,
 
 void ClearEventActions(EventActionMap& map);
 
+/// An action's amount as the whole number it adds (score, hit points):
+/// rounded half away from zero, limited to the 32-bit range, 0 when it is
+/// not a number.
+std::int32_t RoundEventAmount(float value);
+
 /// Decodes a sound action's text: name, then optional tab-separated volume
 /// and pan (volume 1 and pan 0 when absent or unreadable).
 void SplitSoundArgs(const std::string& soundText, std::string& name, float& volume, float& pan,

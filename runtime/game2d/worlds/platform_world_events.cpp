@@ -15,12 +15,6 @@ bool PlatEventStartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::int32_t PlatEventRound(float value) {
-  if (!std::isfinite(value)) return 0;
-  const double r = std::round(static_cast<double>(value));
-  return static_cast<std::int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
-}
-
 bool PlatEventOverlaps(const PlatformBody& b, const PlatformZone& z) {
   const float left = b.x - b.width / 2, top = b.y - b.height;
   return left < z.x + z.w && z.x < left + b.width && top < z.y + z.h && z.y < top + b.height;
@@ -61,7 +55,7 @@ void PlatformWorld2D::RunEventActions(const std::string& word, float x, float y,
   const std::vector<EventAction> list = found->second;
   for (const EventAction& action : list) {
     switch (action.kind) {
-      case kEventScore: score += PlatEventRound(action.valueA); break;
+      case kEventScore: score += RoundEventAmount(action.valueA); break;
       case kEventDrop:
         if (RandomChance(generator, action.valueA)) {
           const std::int32_t type = FindObjectType(action.text);
@@ -79,7 +73,7 @@ void PlatformWorld2D::RunEventActions(const std::string& word, float x, float y,
       case kEventReturn: stops = true; break;
       case kEventHeal:
         if (PlatformActor* player = Player(); player != nullptr && player->inPlay) {
-          const std::int64_t hp = static_cast<std::int64_t>(player->hp) + PlatEventRound(action.valueA);
+          const std::int64_t hp = static_cast<std::int64_t>(player->hp) + RoundEventAmount(action.valueA);
           player->hp = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min<std::int64_t>(PlayerMaxHp(), hp)));
         }
         break;
