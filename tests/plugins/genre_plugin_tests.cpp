@@ -1501,7 +1501,8 @@ TEST_F(GenreCallsTest, PuzzleAndCardsDropTheViewEventsAndCollectBothBeforeEither
 // order over the host's picture and lets the idle genre work once; the
 // menu button goes to the explore genre only when it asks for it; the
 // pointer the cards genre holds blocks the rhythm genre's input; a run
-// starts idle and rhythm; and Game2D.end ends cards and puzzle when cards
+// starts the idle and rhythm games that play; nothing pauses under a
+// genre's screen; and Game2D.end ends cards and puzzle when cards
 // asks for it, the other genres that run, and 2D physics.
 TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   Bind();
@@ -1533,9 +1534,12 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
     return n;
   };
   // Every screen is shown; idle and explore run.
-  SetAnswer(Genre::kCards, 10, 1);
-  for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, 1);
-  for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, 1);
+  const auto show_screens = [](int shown) {
+    SetAnswer(Genre::kCards, 10, shown);
+    for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, shown);
+    for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, shown);
+  };
+  show_screens(1);
   SetAnswer(Genre::kIdle, 3, 1);
   SetAnswer(Genre::kExplore, 1, 1);
   SetAnswer(Genre::kPhysics2D, 1, 1);
@@ -1547,7 +1551,8 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   const std::string frame = "Cards.13;Defense.12;Dungeon.13;Rhythm.16;Explore.15;Idle.10;";
   EXPECT_EQ(drawn, frame + frame + frame) << log;
   EXPECT_EQ(lines_of(log, "Idle.7"), 3u) << "once a frame";
-  EXPECT_EQ(log.find("Idle.12\nRhythm.10\n"), 0u) << "the run starts them first";
+  EXPECT_EQ(log.find("Rhythm.1\nIdle.3\nIdle.12\n"), 0u) << "the run starts the idle game, which plays, first";
+  EXPECT_EQ(log.find("Rhythm.10\n"), std::string::npos) << "and not the rhythm game, which does not";
   EXPECT_EQ(lines_of(log, "Explore.16 dt=0.015625 in=0/0/000/0,0,0/0 draw=112 free=1"), 3u)
       << "its screen steps each frame, without input unless it asks";
   EXPECT_EQ(lines_of(log, "Idle.9 dt=0.015625 in=0/0/000/0,0,0/0 draw=112"), 3u);
@@ -1611,16 +1616,24 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   SetAnswer(Genre::kCards, 11, 1);
   log = run_frames(2);
   EXPECT_NE(log.find(" blocked=1 "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Rhythm.1\nRhythm.10\n"), 0u) << "a run starts the rhythm game that plays";
   SetAnswer(Genre::kCards, 11, 0);
 
-  // A rhythm game that takes the menu button keeps the pause press.
+  // Nothing pauses under a genre's screen; once they are away, a rhythm
+  // game that takes the menu button keeps the pause press.
   Game2DRawInput pause_key;
   pause_key.keys['P'] = 1;
-  for (const int takes : {1, 0}) {
-    SetAnswer(Genre::kRhythm, 8, takes);
+  const auto run_with_pause = [&] {
     platform.last->frames = {{}, {}, {pause_key}, {}};
     platform.last->polls = 0;
-    EXPECT_EQ(host.Run(0), takes != 0 ? "cancel" : "pause");
+    return host.Run(0);
+  };
+  SetAnswer(Genre::kRhythm, 8, 0);
+  EXPECT_EQ(run_with_pause(), "cancel") << "the screens are shown";
+  show_screens(0);
+  for (const int takes : {1, 0}) {
+    SetAnswer(Genre::kRhythm, 8, takes);
+    EXPECT_EQ(run_with_pause(), takes != 0 ? "cancel" : "pause");
   }
   SetAnswer(Genre::kRhythm, 1, 0);
 
