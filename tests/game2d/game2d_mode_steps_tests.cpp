@@ -674,8 +674,11 @@ TEST_F(Game2DModeStepsTest, LoadWeatherLooksInGame2DThenParticleAndNeedsBegin) {
     EXPECT_EQ(error, c.want);
     EXPECT_EQ(host().Weather().settings.name, "粉雪") << "the running weather is kept";
   }
+  host().StepShmupMode(1, false);
+  ASSERT_GT(host().Weather().Count(), 0);
   EXPECT_TRUE(host().LoadWeather("  ", &error));
   EXPECT_FALSE(host().Weather().active) << "an empty name stops the weather";
+  EXPECT_EQ(host().Weather().Count(), 0) << "and drops its particles at once";
 }
 
 TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {

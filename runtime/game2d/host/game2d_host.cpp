@@ -306,6 +306,8 @@ void Game2DHost::Draw() {
   if (s.mode == kGame2DShmup) s.DrawShmupWorld(tools);
   if (s.mode == kGame2DPlatform) {
     s.platformHost.Draw(batch, s, platform_view, s.width, s.height, step_alpha, s.scrollOffsetX, s.scrollOffsetY);
+    DrawBullets2D(tools, s.platformHost.world.bullets);
+    DrawEffectPool2D(tools, s.platformHost.world.sparks, kLayerEffects);
   }
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->DrawFrame(batch, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
@@ -508,10 +510,12 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.recorderActive = s.runRecorder.Active();
   }
 
-  // The shoot-'em-up world's kills and hits burst into the "spark" sprite
-  // when the game has one and its script made no burst of its own.
+  // The kills and hits of the shoot-'em-up and platform worlds burst into
+  // the "spark" sprite when the game has one and its script made no burst
+  // of its own.
   s.wellKnown.Refresh(s.sheets);
-  if (s.mode == kGame2DShmup && s.wellKnown.spark != 0 && s.shmupWorld.bursts.count("") == 0) {
+  auto& bursts = s.mode == kGame2DPlatform ? s.platformHost.world.bursts : s.shmupWorld.bursts;
+  if (s.wellKnown.spark != 0 && bursts.count("") == 0) {
     SparkBurst2D burst;
     burst.count = 14;
     burst.speedMin = 60;
@@ -520,7 +524,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     burst.picture = static_cast<std::uint32_t>(s.wellKnown.spark);
     burst.size = 12;
     burst.colour = 0xFFFFFFFFu;
-    s.shmupWorld.DefineBurst("", burst);
+    bursts[""] = burst;
   }
   const double t0 = driver.NowSeconds();
   double previous = continues ? s.lastFrameTime : t0;

@@ -515,7 +515,9 @@ bool Game2DHost::LoadWeather(const std::string& name, std::string* error) {
   error->clear();
   const std::string trimmed = Trim(name);
   if (trimmed.empty()) {
+    // Off at once: a weather started next does not mix with these flakes.
     Stop(s.weather);
+    Clear(s.weather);
     return true;
   }
   if (!s.active) {
