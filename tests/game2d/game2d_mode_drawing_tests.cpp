@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "game2d/scripted_game2d_platform.h"
+#include "runtime/game2d/common/hud_drawing.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "tests/game2d/call_by_full_name.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -245,6 +249,30 @@ TEST_F(Game2DModeDrawingTest, ThePlatformStageDrawsItsBulletsAndTheSparksOfAKill
     EXPECT_EQ(s.blend, 1);
     EXPECT_LT(s.instance.colour >> 24, 255u) << "faded a little by its life";
   }
+}
+
+// The status line of a tactics battle shows the values the RPG mode keeps,
+// as it does in the RPG mode.
+TEST_F(Game2DModeDrawingTest, ATacticsBattleDrawsTheStatusLineAsTheRpgModeDoes) {
+  game2d::Game2DRpgHost rpg;
+  game2d::Game2DTacticsHost tactics;
+  host().AttachGenreHosts(&rpg, &tactics);
+  m_platform.rasterize = [](const std::string&, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    *w = size * 2;
+    *h = size;
+    return true;
+  };
+  for (const Game2DModeKind mode : {kGame2DRpg, kGame2DTactics}) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
+    Game2DScriptBinding::Value out;
+    ASSERT_TRUE(CallByFullName("Game2D.setHud", {Game2DScriptBinding::Value::Text("score")}, out));
+    ScriptedBatch& batch = *m_platform.batches.back();
+    batch.drawn.clear();
+    host().Draw();
+    EXPECT_FALSE(OnLayer(batch.drawn, kLayerHudRows).empty()) << "mode " << mode;
+  }
+  host().End();
+  host().AttachGenreHosts(nullptr, nullptr);
 }
 
 }  // namespace

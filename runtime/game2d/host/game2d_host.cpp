@@ -324,7 +324,9 @@ void Game2DHost::Draw() {
     PlatformHudSource2D source(s.platformHost.world,
                                [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
     s.DrawModeHud(batch, source);
-  } else if (s.mode == kGame2DRpg && s.rpgHost != nullptr && s.rpgHost->HudSource() != nullptr) {
+  } else if ((s.mode == kGame2DRpg || s.mode == kGame2DTactics) && s.rpgHost != nullptr &&
+             s.rpgHost->HudSource() != nullptr) {
+    // A tactics battle shows the party's values that the RPG mode keeps.
     s.DrawModeHud(batch, *s.rpgHost->HudSource());
   } else if (s.mode == kGame2DFree) {
     FreeHudSource2D source(s.objects.Score(), s.objects.Elapsed(),
