@@ -30,7 +30,7 @@ using testing::ScriptedBatch;
 using testing::ScriptedDriver;
 using testing::ScriptedPlatform;
 
-constexpr int kShiftKey = 0x10;  // the slow action's key
+constexpr int kDrawingSlowKey = 0x10;  // the slow action's key
 
 class Game2DModeDrawingTest : public ::testing::Test {
  protected:
@@ -96,7 +96,7 @@ class Game2DModeDrawingTest : public ::testing::Test {
   ScriptedPlatform m_platform;
 };
 
-Game2DRawInput HeldKey(int vk) {
+Game2DRawInput DrawingHeldKey(int vk) {
   Game2DRawInput input;
   input.focus = 1;
   input.keys[static_cast<std::size_t>(vk)] = 1;
@@ -108,7 +108,7 @@ TEST_F(Game2DModeDrawingTest, TheSlowKeyShowsTheTurningGrazeRingAndThenTheHitbox
   LoadSheet();
   SetShip();
   // Over four seconds of play the ring has turned more than once round.
-  const std::vector<ScriptedBatch::Drawn> held = OnLayer(RunAndTakeLastFrame(300, HeldKey(kShiftKey)), 7);
+  const std::vector<ScriptedBatch::Drawn> held = OnLayer(RunAndTakeLastFrame(300, DrawingHeldKey(kDrawingSlowKey)), 7);
   ASSERT_EQ(held.size(), 2u);
   const vk2d::SpriteInstance2D& ring = held[0].instance;
   const vk2d::SpriteInstance2D& box = held[1].instance;
@@ -131,7 +131,7 @@ TEST_F(Game2DModeDrawingTest, TheSlowKeyShowsTheTurningGrazeRingAndThenTheHitbox
     ActionWorld2D& world = host().ShmupWorld();
     world.ActorById(world.playerId)->active = false;
   };
-  EXPECT_TRUE(OnLayer(RunAndTakeLastFrame(10, HeldKey(kShiftKey), lose_the_ship), 7).empty())
+  EXPECT_TRUE(OnLayer(RunAndTakeLastFrame(10, DrawingHeldKey(kDrawingSlowKey), lose_the_ship), 7).empty())
       << "nothing over a lost ship";
 }
 

@@ -27,7 +27,7 @@ constexpr float kShmupBlinkAlpha = 0.35f;
 // The graze ring turns this many radians a second, drawn at this colour.
 constexpr double kGrazeRingTurn = 1.5;
 constexpr std::uint32_t kGrazeRingColour = 0xB3FFFFFFu;
-constexpr int kActSlow = 6;
+constexpr int kShmupSlowAction = 6;
 
 int ShmupActorLayer(std::int32_t group) {
   switch (group) {
@@ -81,7 +81,7 @@ void Game2DHost::Impl::DrawShmupActors(const DrawTools2D& tools) {
 }
 
 void Game2DHost::Impl::DrawShipMarks(const DrawTools2D& tools) {
-  if (!actionState.IsHeld(kActSlow)) return;
+  if (!actionState.IsHeld(kShmupSlowAction)) return;
   const ActionWorld2D::Actor* ship = shmupWorld.playerId > 0 ? shmupWorld.ActorById(shmupWorld.playerId) : nullptr;
   if (ship == nullptr || !ship->alive || !ship->active) return;
   vk2d::SpriteInstance2D instance;
