@@ -560,12 +560,26 @@ def write_game2d_pictures():
 
 
 # The shoot-'em-up episode's sheet: one row of pictures, each at its x and
-# with its size (name, x, width, height).
-SHOOTER_FRAMES = (("ship", 0, 24, 24), ("shot", 24, 4, 12), ("eshot", 28, 8, 8), ("bat", 36, 24, 20),
-                  ("moth", 60, 56, 40), ("gem", 116, 12, 12), ("hud_life", 128, 12, 12), ("hud_bomb", 140, 12, 12))
+# with its size (name, x, width, height). The enemies face right, as every
+# actor but the ship is turned to its heading (90 degrees, down the screen,
+# as they come in); the ship's graze ring and hitbox show while the slow
+# key is held, and the spark is each kill's burst.
+SHOOTER_FRAMES = (("ship", 0, 24, 24), ("shot", 24, 4, 12), ("eshot", 28, 8, 8), ("bat", 36, 20, 24),
+                  ("moth", 56, 40, 56), ("gem", 96, 12, 12), ("hud_life", 108, 12, 12), ("hud_bomb", 120, 12, 12),
+                  ("graze_ring", 132, 24, 24), ("hitbox", 156, 6, 6), ("spark", 162, 8, 8))
+# The pictures drawn facing down, stored turned a quarter to face right.
+SHOOTER_FACING_DOWN = ("bat", "moth")
 
 
 def shooter_frame(name, x, y, w, h):
+    if name in SHOOTER_FACING_DOWN:
+        # Turned a quarter clockwise on the screen, the stored pixel (x, y)
+        # shows the facing-down picture's pixel (h - 1 - y, x).
+        return shooter_down_frame(name, h - 1 - y, x, h, w)
+    return shooter_down_frame(name, x, y, w, h)
+
+
+def shooter_down_frame(name, x, y, w, h):
     cx, cy = (w - 1) / 2, (h - 1) / 2
     if name == "ship":
         # A cyan arrowhead pointing up with a white cockpit.
@@ -595,6 +609,15 @@ def shooter_frame(name, x, y, w, h):
         return (0, 0, 0, 0)
     if name == "gem":
         return (80, 230, 140, 255) if abs(x - cx) + abs(y - cy) <= 5.5 else (0, 0, 0, 0)
+    if name == "graze_ring":
+        # A thin white ring with a gap, so that its turn shows.
+        d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+        return (255, 255, 255, 255) if 10 <= d <= 11.5 and not (x > cx + 6 and abs(y - cy) < 3) else (0, 0, 0, 0)
+    if name == "hitbox":
+        return (255, 255, 255, 255) if in_circle(x, y, cx, cy, 1.5) else (
+            (240, 60, 80, 255) if in_circle(x, y, cx, cy, 3) else (0, 0, 0, 0))
+    if name == "spark":
+        return (255, 230, 150, 255) if in_circle(x, y, cx, cy, 3.5) else (0, 0, 0, 0)
     if name == "hud_life":
         if y >= 1 and abs(x - cx) <= (y - 1) * 0.5 and y <= 10:
             return (60, 200, 230, 255)
@@ -612,20 +635,22 @@ def shooter_sheet(x, y):
 def write_shooter_pictures():
     folder = os.path.join(OUT, "game2d")
     os.makedirs(folder, exist_ok=True)
-    write_png(os.path.join(folder, "shooter.png"), 152, 40, shooter_sheet)
+    write_png(os.path.join(folder, "shooter.png"), 170, 56, shooter_sheet)
     with open(os.path.join(folder, "shooter.png.txt"), "w", encoding="utf-8", newline="\n") as f:
-        f.write("// The shoot-'em-up episode's ship, shots, enemies, gem and HUD icons.\n")
+        f.write("// The shoot-'em-up episode's ship, shots, enemies (facing right), gem, HUD icons,\n")
+        f.write("// the ship's graze ring and hitbox, and the spark of a kill.\n")
         for name, left, w, h in SHOOTER_FRAMES:
             f.write("rect %s %d 0 %d %d\n" % (name, left, w, h))
 
 
 # The platform episode's sheet (128 x 64): the map's tiles along the top
 # row (ground, plank, brick), then the hero's stand, run and jump frames,
-# the slime, the checkpoint flag, the goal's door and the lift.
+# the slime, the checkpoint flag, the goal's door, the lift and the spark
+# of the burst a stomp leaves.
 HERO_FRAMES = (("ground", 0, 0, 16, 16), ("plank", 16, 0, 16, 16), ("brick", 32, 0, 16, 16),
                ("hero_stand", 0, 16, 16, 24), ("hero_run", 16, 16, 16, 24), ("hero_jump", 32, 16, 16, 24),
                ("slime", 48, 16, 24, 16), ("flag", 72, 16, 16, 32), ("goal", 88, 16, 32, 32),
-               ("lift", 0, 48, 48, 16))
+               ("lift", 0, 48, 48, 16), ("spark", 48, 48, 8, 8))
 
 
 def hero_frame(name, x, y, w, h):
@@ -657,6 +682,8 @@ def hero_frame(name, x, y, w, h):
         if x < 3 or x > w - 4 or y < 3:
             return (120, 120, 140, 255)
         return (250, 240, 160, 255)
+    if name == "spark":
+        return (255, 240, 170, 255) if in_circle(x, y, cx, cy, 3.5) else (0, 0, 0, 0)
     return (70, 130, 200, 255) if y < 8 else (40, 80, 140, 255)
 
 
@@ -672,7 +699,7 @@ def write_hero_pictures():
     os.makedirs(folder, exist_ok=True)
     write_png(os.path.join(folder, "hero.png"), 128, 64, hero_sheet)
     with open(os.path.join(folder, "hero.png.txt"), "w", encoding="utf-8", newline="\n") as f:
-        f.write("// The platform episode's hero, slime, flag, goal and lift (the map's tiles\n")
+        f.write("// The platform episode's hero, slime, flag, goal, lift and spark (the map's tiles\n")
         f.write("// along the top row come from the same picture as a tileset).\n")
         for name, left, top, w, h in HERO_FRAMES[3:]:
             # The hero and the slime stand on their feet.

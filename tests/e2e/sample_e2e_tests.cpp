@@ -136,6 +136,17 @@ int PlayGame(const fs::path& work, const fs::path& game, const std::string& step
   return code;
 }
 
+// Lays the sample out in `work` and plays it from chapter 2's pages with the
+// 2D games' test input and the steps file `steps` of the test data; true
+// when the program ended with 0 (else the diagnostics' tail is reported).
+bool PlayEpisodeFromPages(const fs::path& work, const std::string& steps) {
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const int code = PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/" + steps, {"TORVEX_G2D_TEST_INPUT=1"},
+                            nullptr, e2e::StartAt("scenario/pages.txt", "begin"));
+  EXPECT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  return code == 0;
+}
+
 // Two frames of falling snow where nothing but the flakes moved: a small
 // share of the pixels changed (above 0.00005: some flakes moved; below 0.05),
 // fewer than 5% of them unlike a flake: not lighter in one frame than in the
@@ -2020,6 +2031,24 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
 }
 
+// The same stage with the slow key (Shift) held from half a second into its
+// first run to its end: over the ship the turning graze ring and the
+// hitbox are drawn, so the picture is not the stage's golden without the
+// key (shooter).
+TEST(SampleShooter, TheSlowKeyShowsTheGrazeRingAndTheHitboxOverTheShip) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter-slow";
+  ASSERT_TRUE(PlayEpisodeFromPages(work, "shooter_slow_steps.txt"));
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "shooter-slow");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "shooter-slow"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "altered").string(), "shooter"))
+        << "the ring and the hitbox are not in the picture without the key";
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), "shooter-slow"));
+  }
+}
+
 // The quick save button clicked during the guide's line over the open
 // shoot-'em-up (shooter_quick_save_steps.txt): the stage's policy
 // ("checkpoint") lets the save be written without the game, and no notice
@@ -2089,12 +2118,7 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
 // else moving.
 TEST(SamplePlatform, TheSnowFallsInTheViewTheCameraScrolledTo) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-snow-view";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/platform_snow_view_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
-                     e2e::StartAt("scenario/pages.txt", "begin")),
-            0)
-      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_TRUE(PlayEpisodeFromPages(work, "platform_snow_view_steps.txt"));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] 天気の粒: particle.json",

@@ -2615,6 +2615,28 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The shoot-'em-up with Shift (the slow key) pressed and held through the X
+// server in its first run, as the synthetic steps of shooter_slow_steps.txt
+// do: the ship shows its turning graze ring and its hitbox over it, the
+// picture of the synthetic run's golden. Without a window manager and
+// under openbox.
+class SampleShooterSlowRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleShooterSlowRealInputTest, TheHeldSlowKeyShowsTheGrazeRingAndTheHitbox) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("ShooterSlow") + (window_manager ? "Openbox" : ""));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_slow_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAt("scenario/pages.txt", "begin")));
+  const ImageBgra slow = e2e::LoadCapture(work / "captures", "shooter-slow");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(slow), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "shooter-slow"));
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(slow), TORVEX_E2E_DATA_DIR, (work / "altered").string(), "shooter"))
+      << "the ring and the hitbox are not in the picture without the key";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterSlowRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's platform episode with real input: a click on chapter 2's
 // 跳んで進む (the play starts at chapter 2's pages), then xdotool holds Right from the start to the half-way trigger, where the
 // guide speaks over the open game (against its golden); the hero stands

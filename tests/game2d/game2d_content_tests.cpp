@@ -33,6 +33,7 @@
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/game2d/worlds/world_request.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
@@ -810,6 +811,33 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
   host().RunWorldRequest(request);
   EXPECT_EQ(state.GetInteger("fresh", -99), 4) << "an add makes the variable";
   state.Clear();
+}
+
+// In the RPG mode a value an event or the field sets shows the field's
+// objects whose condition it meets at once.
+TEST_F(Game2DContentTest, AStateRequestShowsTheRpgFieldsObjectsItsConditionNowMeets) {
+  game2d::Game2DRpgHost rpg;
+  host().AttachGenreHosts(&rpg, nullptr);
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  host().GameVariables().Clear();
+  const std::string room =
+      "tmap 1\nname room\nsize 5 4\n[collision]\ndata csv\n1,1,1,1,1\n1,0,0,0,1\n1,0,0,0,1\n1,1,1,1,1\nend\n"
+      "[objects]\nplayer_start 24 32\nsign post 40 32 text=hi when=opened==1\nend\n";
+  std::string error;
+  ASSERT_TRUE(rpg.LoadMapText("room", room, "", &error)) << error;
+  ASSERT_EQ(rpg.world.spots.size(), 1u);
+  EXPECT_FALSE(rpg.world.spots[0].enabled);
+  for (const std::int32_t type : {kWorldRequestAddState, kWorldRequestSetState}) {
+    WorldRequest2D request;
+    request.type = type;
+    request.name = "opened";
+    request.value = type == kWorldRequestAddState ? 1 : 0;
+    host().RunWorldRequest(request);
+    EXPECT_EQ(rpg.world.spots[0].enabled, type == kWorldRequestAddState) << type;
+  }
+  host().End();
+  host().AttachGenreHosts(nullptr, nullptr);
+  host().GameVariables().Clear();
 }
 
 TEST_F(Game2DContentTest, ExpressionsReadTheContentCallsAnswers) {

@@ -421,6 +421,11 @@ TEST_F(Game2DHostTest, KeyAndTouchRows) {
   EXPECT_EQ(pad.buttons[0].action, 7);
   EXPECT_EQ(pad.buttons[0].x, 1100);
   EXPECT_EQ(pad.buttons[0].radius, 56);
+  for (std::size_t i = pad.buttons.size(); i < TouchPad2D::kMaxButtons; ++i) {
+    ASSERT_EQ(call("Game2D.addTouchButton", {Value::Text("b"), Value::Text("shot")}), "1");
+  }
+  EXPECT_EQ(call("Game2D.addTouchButton", {Value::Text("one more"), Value::Text("shot")}), "0");
+  EXPECT_EQ(pad.buttons.size(), TouchPad2D::kMaxButtons) << "a pad holds at most 64 buttons";
   EXPECT_EQ(call("Game2D.clearTouchButtons", {}), "1");
   EXPECT_TRUE(pad.buttons.empty());
   host().ResetKeys();

@@ -149,8 +149,10 @@ class StepGenres final : public IGame2DGenreSteps {
     if (returns != nullptr) *returns = word.second;
     return word.first;
   }
-  void RhythmInput(const Game2DRawInput&, const TouchPad2D&, std::int64_t, bool, bool, double*) override {
+  double rhythmInputSeconds = 0;  // the time the rhythm input reports
+  void RhythmInput(const Game2DRawInput&, const TouchPad2D&, std::int64_t, bool, bool, double* elapsed) override {
     calls.push_back("rhythm input");
+    *elapsed = rhythmInputSeconds;
   }
   bool BlocksSave(Game2DGenreKind genre) override { return Answer("blocks", genre); }
   void RunStarts(Game2DGenreKind genre) override { calls.push_back("runstart " + std::to_string(static_cast<int>(genre))); }
@@ -845,8 +847,11 @@ TEST_F(Game2DModeStepsTest, LoadWeatherLooksInGame2DThenParticleAndNeedsBegin) {
     EXPECT_EQ(error, c.want);
     EXPECT_EQ(host().Weather().settings.name, "粉雪") << "the running weather is kept";
   }
+  host().StepShmupMode(1, false);
+  ASSERT_GT(host().Weather().Count(), 0);
   EXPECT_TRUE(host().LoadWeather("  ", &error));
   EXPECT_FALSE(host().Weather().active) << "an empty name stops the weather";
+  EXPECT_EQ(host().Weather().Count(), 0) << "and drops its particles at once";
 }
 
 TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {
@@ -1037,6 +1042,26 @@ TEST_F(Game2DModeStepsTest, TheProfilersShmupCountersReadTheWorld) {
 
 // Three objects, two of them moving (one on two properties): the free
 // mode's columns count the objects and the running tweens.
+// The rhythm genre's time in a frame is its step's and its input's.
+TEST_F(Game2DModeStepsTest, TheProfilersRhythmTimeCountsTheNotesInput) {
+  const std::filesystem::path csv = std::filesystem::path(::testing::TempDir()) / "g2d_rhythm_profile.csv";
+  std::filesystem::remove(csv);
+  setenv("TORVEX_G2D_PROFILE", csv.c_str(), 1);
+  host().SetDeveloperGate(&StepGateYes);
+  m_genres.answers["active " + std::to_string(static_cast<int>(Game2DGenreKind::kRhythm))] = true;
+  m_genres.rhythmInputSeconds = 0.007;
+  for (int i = 0; i < 3; ++i) m_platform.next_frames.push_back({});
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  host().InstallModeSteps();
+  host().Run(0);
+  host().End();
+  unsetenv("TORVEX_G2D_PROFILE");
+  host().SetDeveloperGate(nullptr);
+  m_genres.rhythmInputSeconds = 0;
+  EXPECT_EQ(StepProfileColumn(csv, "rm_ms"), 7);
+  std::filesystem::remove(csv);
+}
+
 TEST_F(Game2DModeStepsTest, TheProfilersFreeCountersReadTheObjectsAndTheirTweens) {
   const std::filesystem::path csv = std::filesystem::path(::testing::TempDir()) / "g2d_free_profile.csv";
   std::filesystem::remove(csv);

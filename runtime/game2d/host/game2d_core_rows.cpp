@@ -152,7 +152,8 @@ namespace {
 // Game2D.setTouchStick: args: x: number = 160, y: number = 560, radius: number = 96; answer: 1; does: places the touch
 //   pad's stick
 // Game2D.addTouchButton: args: name: text = "", action: text = "shot", x: number = 1100, y: number = 600,
-//   radius: number = 56; answer: 1 or 0; does: adds a touch pad button for the action; 0 for an unknown action
+//   radius: number = 56; answer: 1 or 0; does: adds a touch pad button for the action; 0 for an unknown action or past 64
+//   buttons
 // Game2D.clearTouchButtons: args: none; answer: 1; does: removes the touch pad's buttons
 // Game2D.loadMap: args: path: text = "", start: text = ""; answer: 1 or 0; does: loads the tile map and puts the
 //   player at the start (platform, RPG and tactics modes); a failure is logged

@@ -308,6 +308,8 @@ void Game2DHost::Draw() {
   if (s.mode == kGame2DShmup) s.DrawShmupWorld(tools);
   if (s.mode == kGame2DPlatform) {
     s.platformHost.Draw(batch, s, platform_view, s.width, s.height, step_alpha, s.scrollOffsetX, s.scrollOffsetY);
+    DrawBullets2D(tools, s.platformHost.world.bullets);
+    DrawEffectPool2D(tools, s.platformHost.world.sparks, kLayerEffects);
   }
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->DrawFrame(batch, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
@@ -324,7 +326,9 @@ void Game2DHost::Draw() {
     PlatformHudSource2D source(s.platformHost.world,
                                [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
     s.DrawModeHud(batch, source);
-  } else if (s.mode == kGame2DRpg && s.rpgHost != nullptr && s.rpgHost->HudSource() != nullptr) {
+  } else if ((s.mode == kGame2DRpg || s.mode == kGame2DTactics) && s.rpgHost != nullptr &&
+             s.rpgHost->HudSource() != nullptr) {
+    // A tactics battle shows the party's values that the RPG mode keeps.
     s.DrawModeHud(batch, *s.rpgHost->HudSource());
   } else if (s.mode == kGame2DFree) {
     FreeHudSource2D source(s.objects.Score(), s.objects.Elapsed(),
@@ -526,10 +530,12 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.recorderActive = s.runRecorder.Active();
   }
 
-  // The shoot-'em-up world's kills and hits burst into the "spark" sprite
-  // when the game has one and its script made no burst of its own.
+  // The kills and hits of the shoot-'em-up and platform worlds burst into
+  // the "spark" sprite when the game has one and its script made no burst
+  // of its own.
   s.wellKnown.Refresh(s.sheets);
-  if (s.mode == kGame2DShmup && s.wellKnown.spark != 0 && s.shmupWorld.bursts.count("") == 0) {
+  auto& bursts = s.mode == kGame2DPlatform ? s.platformHost.world.bursts : s.shmupWorld.bursts;
+  if (s.wellKnown.spark != 0 && bursts.count("") == 0) {
     SparkBurst2D burst;
     burst.count = 14;
     burst.speedMin = 60;
@@ -538,7 +544,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     burst.picture = static_cast<std::uint32_t>(s.wellKnown.spark);
     burst.size = 12;
     burst.colour = 0xFFFFFFFFu;
-    s.shmupWorld.DefineBurst("", burst);
+    bursts[""] = burst;
   }
   const double t0 = driver.NowSeconds();
   double previous = continues ? s.lastFrameTime : t0;

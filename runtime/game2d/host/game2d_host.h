@@ -235,6 +235,9 @@ struct RpgDebugField {
 /// host's step answers "rpg_scene_done" with the result kept.
 class IGame2DRpgModeHost : public IGame2DGenreModeHost {
  public:
+  /// The field's objects and characters that name a condition on the game
+  /// variables are shown or hidden again (a variable was set).
+  virtual void RefreshFieldConditions() {}
   /// Loads the named database unless it is loaded; empty: the one the
   /// state remembers, else "rpg".
   virtual bool EnsureDatabase(const std::string& name) = 0;

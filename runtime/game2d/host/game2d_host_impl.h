@@ -278,8 +278,15 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // cap (and each timetable row), once a game; then forgets them.
   void ReportRefusedSpawns(SpawnRefusals2D& refused, std::size_t cap);
   void DrawWeather(vk2d::ISpriteBatch2D& batch);
-  // The shoot-'em-up world's actors, bullets, sparks and boss bars.
+  // The shoot-'em-up world's actors, the ship's marks, bullets, sparks and
+  // boss bars.
   void DrawShmupWorld(const DrawTools2D& tools);
+  // Each live actor's sprite (else a disc of its kind's colour) on its
+  // group's layer, turned to its heading (the ship never) and blinking.
+  void DrawShmupActors(const DrawTools2D& tools);
+  // The graze ring, turning, and the hitbox over the live ship while the
+  // slow action is held.
+  void DrawShipMarks(const DrawTools2D& tools);
   // The HUD's pictures made or refreshed, then its rows and texts over the
   // values of the mode's world.
   void DrawModeHud(vk2d::ISpriteBatch2D& batch, IHudValueSource2D& source);

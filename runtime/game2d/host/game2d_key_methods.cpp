@@ -98,11 +98,16 @@ bool Game2DSetTouchStickMethod(const std::string& /*fullName*/, const std::vecto
 
 bool Game2DAddTouchButtonMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   const std::optional<int> action = KeyActionIndex("Game2D.addTouchButton", HostArgText(args, 1, "shot"));
+  bool added = false;
   if (action) {
-    Game2DHost::Instance().TouchPad().AddButton({HostArgText(args, 0, ""), *action, HostArgReal(args, 2, 1100),
-                                                 HostArgReal(args, 3, 600), HostArgReal(args, 4, 56)});
+    added = Game2DHost::Instance().TouchPad().AddButton({HostArgText(args, 0, ""), *action, HostArgReal(args, 2, 1100),
+                                                         HostArgReal(args, 3, 600), HostArgReal(args, 4, 56)});
+    if (!added) {
+      Game2DScriptBinding::Log("Game2D.addTouchButton",
+                               "タッチのボタンは " + std::to_string(TouchPad2D::kMaxButtons) + " 個までです");
+    }
   }
-  out = KeyMethodValue::Number(action ? 1 : 0);
+  out = KeyMethodValue::Number(added ? 1 : 0);
   return true;
 }
 

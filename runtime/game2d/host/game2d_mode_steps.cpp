@@ -422,6 +422,8 @@ void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::stri
   const bool pause = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
   double elapsed = 0;
   g->RhythmInput(s.rawInput, s.touchPad, micros, hold, pause, &elapsed);
+  // Reading the notes' input is the rhythm genre's time as its step is.
+  if (s.profiler.Enabled()) s.profiler.Add(kProfileRhythm, elapsed * 1000.0);
   if (!g->ScreenStepDue(GenreKind::kRhythm)) return;
   const UiInputState input = TakeNavInput(dt, nav_built, hold);
   s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
@@ -515,7 +517,9 @@ bool Game2DHost::LoadWeather(const std::string& name, std::string* error) {
   error->clear();
   const std::string trimmed = Trim(name);
   if (trimmed.empty()) {
+    // Off at once: a weather started next does not mix with these flakes.
     Stop(s.weather);
+    Clear(s.weather);
     return true;
   }
   if (!s.active) {

@@ -1,9 +1,11 @@
-// The shoot-'em-up mode's picture: items, enemies and the ship over the
-// backgrounds, both sides' bullets, spark bursts and the bosses' bars; and
-// the HUD of the shoot-'em-up and platform modes with its label, digit and
+// The shoot-'em-up mode's picture: triggers, enemies, items and the ship
+// over the backgrounds, the ship's hitbox and graze ring while the slow key
+// is held, both sides' bullets, spark bursts and the bosses' bars; and the
+// HUD of the shoot-'em-up and platform modes with its label, digit and
 // text pictures.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "runtime/game2d/common/hud_drawing.h"
@@ -13,12 +15,27 @@ namespace torvex {
 using namespace game2d_host;
 namespace {
 
-constexpr int kShmupLayerItems = 3, kShmupLayerEnemies = 4, kShmupLayerPlayer = 6;
+// An actor's group (the player 0, enemies 2, items 4, triggers 5, talking
+// characters 6, props 7) chooses its layer: triggers under the enemies,
+// the enemies under the items and the rest, the ship over them all.
+constexpr std::int32_t kShmupGroupPlayer = 0, kShmupGroupEnemy = 2, kShmupGroupTrigger = 5;
+constexpr int kShmupLayerTriggers = 2, kShmupLayerEnemies = 3, kShmupLayerOthers = 4, kShmupLayerPlayer = 6,
+              kShmupLayerMarks = 7;
+constexpr float kShmupDegreesToRadians = 0.017453292f;
+// A blinking actor is drawn at this opacity in every other tenth of a second.
+constexpr float kShmupBlinkAlpha = 0.35f;
+// The graze ring turns this many radians a second, drawn at this colour.
+constexpr double kGrazeRingTurn = 1.5;
+constexpr std::uint32_t kGrazeRingColour = 0xB3FFFFFFu;
+constexpr int kShmupSlowAction = 6;
 
-int ShmupActorLayer(std::int32_t kind) {
-  if (kind == kActionPlayer) return kShmupLayerPlayer;
-  if (kind == kActionItem) return kShmupLayerItems;
-  return kShmupLayerEnemies;
+int ShmupActorLayer(std::int32_t group) {
+  switch (group) {
+    case kShmupGroupPlayer: return kShmupLayerPlayer;
+    case kShmupGroupEnemy: return kShmupLayerEnemies;
+    case kShmupGroupTrigger: return kShmupLayerTriggers;
+    default: return kShmupLayerOthers;
+  }
 }
 
 // The stand-in colour of an actor without a sprite: by kind.
@@ -31,22 +48,25 @@ std::uint32_t ShmupDiscColour(std::int32_t kind) {
   }
 }
 
+// White, or see-through in the odd tenths of a second of a blink.
+std::uint32_t ShmupBlinkColour(std::uint32_t colour, float blink) {
+  if (!(blink > 0) || static_cast<std::int64_t>(blink * 10.0f) % 2 == 0) return colour;
+  const auto alpha = static_cast<std::uint32_t>(std::lround(kShmupBlinkAlpha * 255.0f));
+  return (colour & 0xFFFFFFu) | (alpha << 24);
+}
+
 }  // namespace
 
-void Game2DHost::Impl::DrawShmupWorld(const DrawTools2D& tools) {
-  const ActionWorld2D& world = shmupWorld;
-  std::vector<BossBarSource2D> bosses;
-  for (const ActionWorld2D::Actor& actor : world.actors) {
+void Game2DHost::Impl::DrawShmupActors(const DrawTools2D& tools) {
+  for (const ActionWorld2D::Actor& actor : shmupWorld.actors) {
     if (!actor.alive || !actor.active) continue;
-    // An invincible ship blinks: hidden in the second half of every
-    // tenth of a second left.
-    if (actor.id == world.playerId && actor.invincible > 0 && std::fmod(actor.invincible, 0.1f) < 0.05f) continue;
-    const ActionWorld2D::ActorType* type = world.ActorTypeAt(actor.typeIndex);
-    if (type != nullptr && type->boss) bosses.push_back({static_cast<float>(actor.hp), static_cast<float>(actor.maxHp)});
+    // Everything but the ship turns to its heading.
+    const float rotation =
+        actor.layer != kShmupGroupPlayer && actor.heading != 0 ? actor.heading * kShmupDegreesToRadians : 0.0f;
     vk2d::SpriteInstance2D instance;
     std::uint32_t texture = 0;
     if (actor.sprite == 0 ||
-        !ResolveSprite2D(sheets, actor.sprite, actor.age, actor.x, actor.y, 0, 1, &instance, &texture)) {
+        !ResolveSprite2D(sheets, actor.sprite, actor.age, actor.x, actor.y, rotation, 1, &instance, &texture)) {
       if (tools.discTexture == 0) continue;
       instance = vk2d::SpriteInstance2D{};
       instance.x = actor.x;
@@ -55,30 +75,39 @@ void Game2DHost::Impl::DrawShmupWorld(const DrawTools2D& tools) {
       instance.colour = ShmupDiscColour(actor.kind);
       texture = tools.discTexture;
     }
-    tools.batch->Draw(ShmupActorLayer(actor.kind), static_cast<int>(texture), 0, instance);
+    instance.colour = ShmupBlinkColour(instance.colour, actor.invincible);
+    tools.batch->Draw(ShmupActorLayer(actor.layer), static_cast<int>(texture), 0, instance);
   }
-  DrawBullets2D(tools, world.bullets);
-  for (std::uint32_t slot = 0; slot < world.sparks.Capacity(); ++slot) {
-    const auto s = static_cast<std::int32_t>(slot);
-    if (!world.sparks.IsAlive(s)) continue;
-    const BulletPoint2D at = world.sparks.PositionOf(s);
-    const float size = world.sparks.SizeOf(s);
-    vk2d::SpriteInstance2D instance;
-    std::uint32_t texture = 0;
-    const auto picture = static_cast<std::int32_t>(world.sparks.PictureOf(s));
-    if (picture == 0 || !ResolveSprite2D(sheets, picture, 0, at.x, at.y, 0, 1, &instance, &texture)) {
-      if (tools.discTexture == 0) continue;
-      instance = vk2d::SpriteInstance2D{};
-      instance.x = at.x;
-      instance.y = at.y;
-      texture = tools.discTexture;
-    }
-    instance.w = instance.h = size;
-    const std::uint32_t colour = world.sparks.ColourOf(s);
-    const float fade = std::clamp(world.sparks.LifeFraction(s), 0.0f, 1.0f);
-    const auto alpha = static_cast<std::uint32_t>(static_cast<float>(colour >> 24) * fade + 0.5f);
-    instance.colour = (colour & 0xFFFFFFu) | (std::min(alpha, 255u) << 24);
-    tools.batch->Draw(kLayerEffects, static_cast<int>(texture), world.sparks.IsAdditive(s) ? 1 : 0, instance);
+}
+
+void Game2DHost::Impl::DrawShipMarks(const DrawTools2D& tools) {
+  if (!actionState.IsHeld(kShmupSlowAction)) return;
+  const ActionWorld2D::Actor* ship = shmupWorld.playerId > 0 ? shmupWorld.ActorById(shmupWorld.playerId) : nullptr;
+  if (ship == nullptr || !ship->alive || !ship->active) return;
+  vk2d::SpriteInstance2D instance;
+  std::uint32_t texture = 0;
+  const auto turned = static_cast<float>(std::fmod(gameTime * kGrazeRingTurn, 2 * std::numbers::pi));
+  if (wellKnown.grazeRing != 0 &&
+      ResolveSprite2D(sheets, wellKnown.grazeRing, gameTime, ship->x, ship->y, turned, 1, &instance, &texture)) {
+    instance.colour = kGrazeRingColour;
+    tools.batch->Draw(kShmupLayerMarks, static_cast<int>(texture), 0, instance);
+  }
+  if (wellKnown.hitbox != 0 &&
+      ResolveSprite2D(sheets, wellKnown.hitbox, gameTime, ship->x, ship->y, 0, 1, &instance, &texture)) {
+    tools.batch->Draw(kShmupLayerMarks, static_cast<int>(texture), 0, instance);
+  }
+}
+
+void Game2DHost::Impl::DrawShmupWorld(const DrawTools2D& tools) {
+  DrawShmupActors(tools);
+  DrawShipMarks(tools);
+  DrawBullets2D(tools, shmupWorld.bullets);
+  DrawEffectPool2D(tools, shmupWorld.sparks, kLayerEffects);
+  std::vector<BossBarSource2D> bosses;
+  for (const ActionWorld2D::Actor& actor : shmupWorld.actors) {
+    if (!actor.alive || !actor.active) continue;
+    const ActionWorld2D::ActorType* type = shmupWorld.ActorTypeAt(actor.typeIndex);
+    if (type != nullptr && type->boss) bosses.push_back({static_cast<float>(actor.hp), static_cast<float>(actor.maxHp)});
   }
   DrawBossBars2D(tools, wellKnown, bosses, static_cast<float>(width));
 }

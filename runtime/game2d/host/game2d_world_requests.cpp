@@ -72,7 +72,9 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
       } else {
         s.gameVariables.AddInteger(request.name, static_cast<std::int64_t>(std::nearbyint(value)));
       }
+      // What shows on the map by a condition on the variables follows it.
       if (s.mode == kGame2DPlatform) s.platformHost.world.RefreshConditions();
+      if (s.mode == kGame2DRpg && s.rpgHost != nullptr) s.rpgHost->RefreshFieldConditions();
       return;
     }
     case kWorldRequestSchedule: {

@@ -139,9 +139,11 @@ void TouchPad2D::ClearButtons() {
   buttonFingers.clear();
 }
 
-void TouchPad2D::AddButton(const TouchPadButton2D& button) {
+bool TouchPad2D::AddButton(const TouchPadButton2D& button) {
+  if (buttons.size() >= kMaxButtons) return false;
   buttons.push_back(button);
   buttonFingers.push_back(-1);
+  return true;
 }
 
 }  // namespace torvex

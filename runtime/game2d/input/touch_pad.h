@@ -3,6 +3,7 @@
 // input. The action state reads its stick direction and pressed buttons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,7 +65,11 @@ struct TouchPad2D {
   /// there at once.
   void SetStick(float x, float y, float stick_radius);
   void ClearButtons();
-  void AddButton(const TouchPadButton2D& button);
+  /// The buttons a pad holds at most.
+  static constexpr std::size_t kMaxButtons = 64;
+  /// Appends the button, free of fingers; false (nothing added) when the
+  /// pad holds kMaxButtons already.
+  bool AddButton(const TouchPadButton2D& button);
 
  private:
   void ReleaseStick();

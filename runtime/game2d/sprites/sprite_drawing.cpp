@@ -8,6 +8,7 @@
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/worlds/bullet_pool.h"
 #include "runtime/game2d/worlds/hud_layout.h"
+#include "runtime/game2d/worlds/spark_pool.h"
 
 namespace torvex {
 namespace {
@@ -123,6 +124,34 @@ void DrawBullets2D(const DrawTools2D& tools, const BulletPool2D& pool) {
     }
     const int layer = pool.TeamOf(s) == 1 ? kLayerPlayerBullets : kLayerEnemyBullets;
     tools.batch->Draw(layer, static_cast<int>(texture), type->blend == 1 ? 1 : 0, instance);
+  }
+}
+
+void DrawEffectPool2D(const DrawTools2D& tools, const SparkPool2D& pool, int layer) {
+  for (std::uint32_t slot = 0; slot < pool.Capacity(); ++slot) {
+    const auto s = static_cast<std::int32_t>(slot);
+    if (!pool.IsAlive(s)) continue;
+    const BulletPoint2D at = pool.PositionOf(s);
+    const float size = pool.SizeOf(s);
+    vk2d::SpriteInstance2D instance;
+    std::uint32_t texture = 0;
+    const auto picture = static_cast<std::int32_t>(pool.PictureOf(s));
+    if (picture != 0 && ResolveSprite2D(*tools.sheets, picture, 0, at.x, at.y, 0, 1, &instance, &texture)) {
+      // The size is across; a frame that is not square keeps its shape.
+      if (size > 0 && instance.w > 0) {
+        instance.h = instance.h * size / instance.w;
+        instance.w = size;
+      }
+    } else {
+      if (tools.discTexture == 0) continue;
+      instance = DiscInstance(at.x, at.y, size);
+      texture = tools.discTexture;
+    }
+    const std::uint32_t colour = pool.ColourOf(s);
+    const float fade = std::clamp(pool.LifeFraction(s), 0.0f, 1.0f);
+    const auto alpha = static_cast<std::uint32_t>(std::lround(static_cast<float>(colour >> 24) * fade));
+    instance.colour = (colour & 0xFFFFFFu) | (std::min(alpha, 255u) << 24);
+    tools.batch->Draw(layer, static_cast<int>(texture), pool.IsAdditive(s) ? 1 : 0, instance);
   }
 }
 

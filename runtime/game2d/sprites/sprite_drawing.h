@@ -17,6 +17,7 @@ namespace torvex {
 
 class BulletPool2D;
 class Game2DSheetList;
+class SparkPool2D;
 class HudLayout2D;
 struct TextTexture;
 struct TouchPad2D;
@@ -66,6 +67,11 @@ struct DrawTools2D {
 /// Each live bullet of a type with a sprite: the player's (team 1) on
 /// layer 5, the others on layer 9, additive for blend 1.
 void DrawBullets2D(const DrawTools2D& tools, const BulletPool2D& pool);
+
+/// Each live spark of a world's pool on `layer`: its sprite at the size
+/// across (the frame's shape kept), else the disc size x size; faded by
+/// its life left, additive when the burst is.
+void DrawEffectPool2D(const DrawTools2D& tools, const SparkPool2D& pool, int layer);
 
 /// A boss's hit points for its bar.
 struct BossBarSource2D {

@@ -161,6 +161,7 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
     return BuildResumeState(stage_script, out);
   }
   IHudValueSource2D* HudSource() override { return &hudSource; }
+  void RefreshFieldConditions() override { world.Refresh(); }
   /// The RPG names for the game variables' store and the "gs." names for
   /// the formulas; once at start-up (again replaces both).
   static void InstallResolvers();
