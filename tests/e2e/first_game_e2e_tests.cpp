@@ -172,7 +172,7 @@ void ExpectTheGamePlayed(const std::string& output) {
                               "[Script] town ready", absent + "\"step\", \"bump\", \"talk\"（", "[Script] town over:",
                               absent + "\"decide\", \"shop\", \"cancel\"（", "[Script] town shop trades:",
                               absent + "\"encounter\"（", "[Script] town battle over:", "[Script] battle ready",
-                              absent + "\"decide\"（", "[Script] battle over: clear"});
+                              absent + "\"decide\", \"attack\"（", "[Script] battle over: clear"});
   EXPECT_EQ(e2e::CountOf(output, absent), 5u);
   // The two loads of slot 1 went on at its save script, which left the slot
   // as the first play wrote it.

@@ -1486,7 +1486,7 @@ TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     // The game starts (a failed start would log "・はじめから: ") with the
     // sample's start gold, which the game state reads as rpg_get does.
-    e2e::ExpectInOrder(log, {"[Game2D] 表一式 rpg: 間違い 0 件（仲間 2・技 4・道具 3・敵 2・敵の組 1・マップ 2）\n",
+    e2e::ExpectInOrder(log, {"[Game2D] 表一式 rpg: 間違い 0 件（仲間 2・技 4・道具 4・敵 2・敵の組 1・マップ 2）\n",
                              "[シナリオ] コマンド[3] rpg_goto", "[シナリオ] コマンド[4] rpg_get",
                              "表示: \"所持金は 100 です。\""});
     EXPECT_EQ(log.find("所持金が違います"), std::string::npos);
