@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
+#include "game2d/scripted_game2d_platform.h"
 #include "game2d/sprite_batch_golden.h"
 #include "render/render_test_support.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/modes/platform_mode_host.h"
+#include "runtime/game2d/worlds/platform_world.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/render/render_core.h"
@@ -77,6 +82,75 @@ TEST(Game2DDrawRender, BackgroundTilesBossBarAndTouchButtonReadBackAsTheGolden) 
     testing::ExpectSpriteBatchMatchesGolden(batch.get(), 48, 32, TORVEX_GAME2D_TEST_DATA_DIR, TORVEX_GAME2D_DIFF_DIR,
                                             "draw_routines");
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  }
+  core.Finalize();
+}
+
+// The scripted platform of the host's tests with the real sprite batch, so
+// that the host's frames are drawn on the device.
+class RealBatchPlatform final : public testing::ScriptedPlatform {
+ public:
+  explicit RealBatchPlatform(RenderCore* core) : m_core(core) {}
+  std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
+    std::unique_ptr<vk2d::ISpriteBatch2D> batch = vk2d::CreateDx12SpriteBatch2D(m_core);
+    real = batch.get();
+    return batch;
+  }
+  void DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D> batch) override { m_ended.push_back(std::move(batch)); }
+  vk2d::ISpriteBatch2D* real = nullptr;
+
+ private:
+  RenderCore* m_core;
+  std::vector<std::unique_ptr<vk2d::ISpriteBatch2D>> m_ended;
+};
+
+// The last frame of a platform run as the player sees it: a shot of the
+// player's flying right and an enemy's flying left, and the spark burst of
+// a kill a few frames before, read back from the device.
+TEST(Game2DDrawRender, APlatformRunsLastFrameShowsItsShotsAndTheSparksOfAKill) {
+  if (!test::AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  {
+    SetGame2DLogSink([](const char*) {});
+    RealBatchPlatform platform(&core);
+    Game2DHost& host = Game2DHost::Instance();
+    host.SetPlatform(&platform);
+    host.End();
+    host.InstallModeSteps();
+    ASSERT_TRUE(host.BeginMode(80, 45, 60, kGame2DPlatform));
+    platform.images = {{"fx.png", {32, 16}}};
+    platform.files["fx.png.txt"] = "filter point\nrect spark 0 0 8 4\nrect shot 8 0 2 3\n";
+    std::string error;
+    ASSERT_TRUE(host.LoadAtlas("fx", "fx.png", "", &error)) << error;
+    PlatformWorld2D& world = host.PlatformHost().world;
+    BulletType2D shot;
+    shot.name = "shot";
+    shot.picture = static_cast<std::uint32_t>(host.FindSheetFrame("shot"));
+    const std::int32_t type = world.DefineBullet(shot);
+    ASSERT_GE(type, 0);
+    PlatformObjectDef slime;
+    slime.name = "slime";
+    slime.gravity = false;
+    ASSERT_GE(world.DefineObjectType(slime), 0);
+    const std::int32_t id = world.Spawn("slime", 40, 20, 1);
+    ASSERT_GT(id, 0);
+    std::vector<testing::ScriptedDriver::Frame> frames(10);
+    frames[6].action = [&world, type, id] {
+      world.KillById(id, true);
+      world.bullets.Spawn({type, 10, 30, 0, 30, 1, 0});
+      world.bullets.Spawn({type, 70, 30, 180, 30, 3, 0});
+    };
+    platform.next_frames = frames;
+    host.Run(0);
+    ASSERT_NE(platform.real, nullptr);
+    testing::ExpectSpriteBatchMatchesGolden(platform.real, 80, 45, TORVEX_GAME2D_TEST_DATA_DIR,
+                                            TORVEX_GAME2D_DIFF_DIR, "platform_shots_and_sparks");
+    EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+    for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
+    host.End();
+    host.SetPlatform(nullptr);
+    ResetGame2DLogForTest();
   }
   core.Finalize();
 }

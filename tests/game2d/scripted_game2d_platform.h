@@ -111,7 +111,7 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
   vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
 };
 
-class ScriptedPlatform final : public PicturePlatformStub {
+class ScriptedPlatform : public PicturePlatformStub {
  public:
   std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
     if (!make_batches) return nullptr;
