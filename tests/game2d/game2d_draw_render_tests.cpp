@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
+#include "game2d/platform_kill_fixture.h"
 #include "game2d/scripted_game2d_platform.h"
 #include "game2d/sprite_batch_golden.h"
 #include "render/render_test_support.h"
@@ -124,16 +125,9 @@ TEST(Game2DDrawRender, APlatformRunsLastFrameShowsItsShotsAndTheSparksOfAKill) {
     std::string error;
     ASSERT_TRUE(host.LoadAtlas("fx", "fx.png", "", &error)) << error;
     PlatformWorld2D& world = host.PlatformHost().world;
-    BulletType2D shot;
-    shot.name = "shot";
-    shot.picture = static_cast<std::uint32_t>(host.FindSheetFrame("shot"));
-    const std::int32_t type = world.DefineBullet(shot);
+    const testing::PlatformKillFixture made = testing::PrepareShotAndSlime(host, world, 40, 20);
+    const std::int32_t type = made.shotType, id = made.slimeId;
     ASSERT_GE(type, 0);
-    PlatformObjectDef slime;
-    slime.name = "slime";
-    slime.gravity = false;
-    ASSERT_GE(world.DefineObjectType(slime), 0);
-    const std::int32_t id = world.Spawn("slime", 40, 20, 1);
     ASSERT_GT(id, 0);
     std::vector<testing::ScriptedDriver::Frame> frames(10);
     frames[6].action = [&world, type, id] {

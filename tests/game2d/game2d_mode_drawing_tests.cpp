@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/platform_kill_fixture.h"
 #include "game2d/scripted_game2d_platform.h"
 #include "runtime/game2d/common/hud_drawing.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
@@ -210,16 +211,9 @@ TEST_F(Game2DModeDrawingTest, ThePlatformStageDrawsItsBulletsAndTheSparksOfAKill
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
   LoadSheet();
   PlatformWorld2D& world = host().PlatformHost().world;
-  BulletType2D shot;
-  shot.name = "shot";
-  shot.picture = static_cast<std::uint32_t>(host().FindSheetFrame("shot"));
-  const std::int32_t type = world.DefineBullet(shot);
+  const testing::PlatformKillFixture made = testing::PrepareShotAndSlime(host(), world, 200, 100);
+  const std::int32_t type = made.shotType, id = made.slimeId;
   ASSERT_GE(type, 0);
-  PlatformObjectDef slime;
-  slime.name = "slime";
-  slime.gravity = false;
-  ASSERT_GE(world.DefineObjectType(slime), 0);
-  const std::int32_t id = world.Spawn("slime", 200, 100, 1);
   ASSERT_GT(id, 0);
   // A kill and two shots in flight, the player's and an enemy's, a few
   // frames before the last.
