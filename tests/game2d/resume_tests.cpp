@@ -37,11 +37,15 @@ class Game2DResumeTest : public ::testing::Test {
     });
     host().SetPlatform(&m_platform);
     host().ResetForLoad();
+    // The mode steps the program installs at start-up: a test before this
+    // one may have taken them away.
+    host().InstallModeSteps();
     ResumeLogLines().clear();
   }
   void TearDown() override {
     host().SetStagePredicate({});
     host().ResetForLoad();
+    for (Game2DModeKind kind = 0; kind < 5; ++kind) host().SetModeStep(kind, {});
     host().SetPlatform(nullptr);
     ResetGame2DLogForTest();
   }
