@@ -311,8 +311,10 @@ TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
   Game2DDebugOverlay& overlay = host.DebugOverlay();
   host.SetDeveloperGate(&ToolsTestAllow);
   ASSERT_TRUE(host.BeginMode(640, 360, 30, kGame2DShmup));
-  overlay.HandleKeys({}, 0.016);
-  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  if (!overlay.IsVisible()) {
+    overlay.HandleKeys({}, 0.016);
+    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  }
   ASSERT_TRUE(overlay.IsVisible());
   host.SetCamera(12, -3);
   host.DescribeForDebug();
