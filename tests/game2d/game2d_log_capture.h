@@ -14,8 +14,10 @@ inline std::vector<std::string>& CapturedGame2DLines() {
   return lines;
 }
 
-/// Empties the kept lines and keeps every later one.
+/// Empties the kept lines and keeps every later one. Lines that earlier
+/// tests wrote while no sink was installed are dropped, not handed over.
 inline void CaptureGame2DLog() {
+  ResetGame2DLogForTest();
   CapturedGame2DLines().clear();
   SetGame2DLogSink([](const char* line) {
     std::string text(line);
