@@ -83,6 +83,9 @@ class Game2DRecorderTest : public ::testing::Test {
     std::filesystem::create_directories(m_dir);
     unsetenv("TORVEX_G2D_RECORD");
     unsetenv("TORVEX_G2D_REPLAY");
+    // The recorder a fresh process has: no runs recorded or replayed yet.
+    host().SetRecorder(nullptr);
+    host().Recorder() = Game2DRecorder{};
   }
   void TearDown() override {
     unsetenv("TORVEX_G2D_RECORD");
