@@ -29,6 +29,9 @@ constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 class ScenarioFamilyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The store alone answers names, as before the start-up installs the
+    // genres' resolvers.
+    GameState::Instance().SetResolver(nullptr);
     GameState::Instance().Clear();
     game2d::Game2DBoardStore::Instance().Reset();
     testing::CaptureGame2DLog();
