@@ -170,6 +170,13 @@ class Game2DModeStepsTest : public ::testing::Test {
     SetGame2DLogSink([](const char* line) { StepLogLines().emplace_back(line); });
     host().End();
     host().SetPlatform(&m_platform);
+    // Keys an earlier test's run held are let go as at the start of every
+    // run: a run whose first poll finds no window.
+    host().SetRecorder(nullptr);
+    host().SetGenreSteps(nullptr);
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    ASSERT_EQ(host().Run(0), "cancel");
+    host().End();
     host().SetTextSource(&m_texts);
     host().SetGenreSteps(&m_genres);
     StepLogLines().clear();
