@@ -13,6 +13,7 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/tables/data_table.h"
 
 namespace torvex {
 namespace {
@@ -37,12 +38,14 @@ class CountedTableFiles final : public game2d::IDataTextSource {
   }
 };
 
-// The host's cache lives for the process: each test uses tables of its own.
+// The host's cache lives for the process: each test starts on an empty one,
+// as a fresh process does, and uses tables of its own.
 class TableMethods : public ::testing::Test {
  protected:
   void SetUp() override {
     SetGame2DLogSink([](const char* line) { TableLogLines().emplace_back(line); });
     TableLogLines().clear();
+    Game2DHost::Instance().Tables() = DataTableCache{};
     Game2DHost::Instance().SetTextSource(&m_files);
   }
   void TearDown() override {
