@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,17 +110,25 @@ class SaveGateTest : public ::testing::Test {
     Lines().clear();
     return taken;
   }
+  // The gate logs a label's refusal once per process: a label that no
+  // earlier run of a test in this process has used, `base` the first time.
+  static std::string FreshLabel(const std::string& base) {
+    static std::map<std::string, int> uses;
+    const int n = uses[base]++;
+    return n == 0 ? base : base + "#" + std::to_string(n);
+  }
 };
 
 TEST_F(SaveGateTest, AnEyecatchRefusesEverySaveBeforeThePolicyIsAsked) {
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
   ASSERT_TRUE(host().SetSavePolicyWord("none"));
+  const std::string quick = FreshLabel("QuickSave");
   RaiseEyecatchCount();
   RaiseEyecatchCount();
   EXPECT_FALSE(CheckSaveAllowed(false, nullptr)) << "even outside a conversation";
-  EXPECT_FALSE(CheckSaveAllowed(true, "QuickSave"));
+  EXPECT_FALSE(CheckSaveAllowed(true, quick.c_str()));
   EXPECT_EQ(TakeLines(), (std::vector<std::string>{"[Game2D] セーブ: アイキャッチを出している間はセーブしません\n",
-                                                    "[Game2D] QuickSave: アイキャッチを出している間はセーブしません\n"}));
+                                                    "[Game2D] " + quick + ": アイキャッチを出している間はセーブしません\n"}));
   LowerEyecatchCount();
   EXPECT_FALSE(CheckSaveAllowed(true, "SaveSlot")) << "one of two still shows";
   LowerEyecatchCount();
@@ -129,13 +138,13 @@ TEST_F(SaveGateTest, AnEyecatchRefusesEverySaveBeforeThePolicyIsAsked) {
 
   // The policy's refusal is logged once per label, the first time only.
   EXPECT_FALSE(CanSaveNow());
-  EXPECT_FALSE(CheckSaveAllowed(true, "QuickSave"));
-  EXPECT_FALSE(CheckSaveAllowed(true, "QuickSave"));
-  EXPECT_TRUE(CheckSaveAllowed(false, "QuickSave")) << "not in a conversation";
+  EXPECT_FALSE(CheckSaveAllowed(true, quick.c_str()));
+  EXPECT_FALSE(CheckSaveAllowed(true, quick.c_str()));
+  EXPECT_TRUE(CheckSaveAllowed(false, quick.c_str())) << "not in a conversation";
   EXPECT_EQ(TakeLines(), std::vector<std::string>{
-                             "[Game2D] QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）\n"});
+                             "[Game2D] " + quick + ": ゲームの途中ではセーブできません（方針 none。セーブしない）\n"});
   host().End();
-  EXPECT_TRUE(CheckSaveAllowed(true, "QuickSave")) << "no 2D game";
+  EXPECT_TRUE(CheckSaveAllowed(true, quick.c_str())) << "no 2D game";
 }
 
 // The player who asked for a refused save is told so on screen each time
@@ -174,7 +183,7 @@ TEST_F(SaveGateTest, ModeDefaultsAndAModalMessage) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const std::string label = "ModeCase" + std::to_string(n++);
+    const std::string label = FreshLabel("ModeCase" + std::to_string(n++));
     ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
     ASSERT_TRUE(host().SetSavePolicyWord(c.word)) << c.word;
     EXPECT_EQ(CanSaveNow(), c.allowed) << label;
@@ -194,9 +203,10 @@ TEST_F(SaveGateTest, ModeDefaultsAndAModalMessage) {
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
   ASSERT_TRUE(host().UiLayer().Message("待って"));
   EXPECT_FALSE(CanSaveNow());
-  EXPECT_FALSE(CheckSaveAllowed(true, "ModalCase"));
+  const std::string modal = FreshLabel("ModalCase");
+  EXPECT_FALSE(CheckSaveAllowed(true, modal.c_str()));
   EXPECT_EQ(TakeLines(), std::vector<std::string>{
-                             "[Game2D] ModalCase: ゲームの途中ではセーブできません（方針 checkpoint。セーブしない）\n"});
+                             "[Game2D] " + modal + ": ゲームの途中ではセーブできません（方針 checkpoint。セーブしない）\n"});
 }
 
 }  // namespace
