@@ -11,6 +11,7 @@
 #include "game2d/scripted_game2d_platform.h"
 #include "game2d/sprite_batch_golden.h"
 #include "render/render_test_support.h"
+#include "runtime/core/pcg32.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/touch_pad.h"
@@ -125,6 +126,9 @@ TEST(Game2DDrawRender, APlatformRunsLastFrameShowsItsShotsAndTheSparksOfAKill) {
     std::string error;
     ASSERT_TRUE(host.LoadAtlas("fx", "fx.png", "", &error)) << error;
     PlatformWorld2D& world = host.PlatformHost().world;
+    // A new game keeps the world's generator: the sparks fly as in the
+    // first game of a process.
+    world.generator = Pcg32{};
     const testing::PlatformKillFixture made = testing::PrepareShotAndSlime(host, world, 40, 20);
     const std::int32_t type = made.shotType, id = made.slimeId;
     ASSERT_GE(type, 0);
