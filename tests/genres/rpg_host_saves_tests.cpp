@@ -146,10 +146,15 @@ TEST_F(RpgHostSavesTest, ConditionsHoldWhenBlankAndAnUnreadableTextIsLoggedOnce)
   EXPECT_FALSE(EvaluateMapCondition("keys >= 3"));
   rpg::RpgState::Instance().gold = 40;
   EXPECT_TRUE(EvaluateMapCondition("gold == 40")) << "the game's names through the resolver";
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(EvaluateMapCondition("keys >=  ) saves"));
-  EXPECT_FALSE(EvaluateMapCondition("keys >=  )  saves"));
-  EXPECT_EQ(Logged("マップの式を読めません（偽として扱います）: keys >=  ) saves "), 1u);
-  EXPECT_EQ(Logged("マップの式を読めません（偽として扱います）: keys >=  )  saves "), 1u);
+  // An unreadable text is logged once a process: each run reads texts of its own.
+  static int runs = 0;
+  const std::string run = std::to_string(++runs);
+  const std::string unreadable = "keys >=  ) saves" + run;
+  const std::string spaced = "keys >=  )  saves" + run;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(EvaluateMapCondition(unreadable));
+  EXPECT_FALSE(EvaluateMapCondition(spaced));
+  EXPECT_EQ(Logged("マップの式を読めません（偽として扱います）: " + unreadable + " "), 1u);
+  EXPECT_EQ(Logged("マップの式を読めません（偽として扱います）: " + spaced + " "), 1u);
   EXPECT_TRUE(host.world.condition) << "the field asks the same evaluator";
 }
 

@@ -5,6 +5,8 @@
 // full method name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -87,9 +89,18 @@ class TacticsScriptTest : public ::testing::Test {
 TEST_F(TacticsScriptTest, LoadBattleOutsideTheModeIsRefusedAndToldOnce) {
   ASSERT_EQ(Call("Tactics.loadDatabase").number, 0);
   TakeLines();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("Tactics.loadBattle", {"b1"}).number, 0);
-  EXPECT_EQ(TakeLines(), std::vector<std::string>{"Tactics.loadBattle: 戦略のモード（Game2D.begin の 4 つ目に "
-                                                  "\"tactics\"）の中で使います"});
+  // Told once a process: the calls run in a process of their own, where
+  // nothing was told yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int refused = 0;
+        for (int i = 0; i < 3; ++i) refused += Call("Tactics.loadBattle", {"b1"}).number == 0 ? 1 : 0;
+        const std::vector<std::string> lines = TakeLines();
+        for (const std::string& line : lines) std::fprintf(stderr, "line: %s\n", line.c_str());
+        std::_Exit(refused == 3 && lines.size() == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "line: Tactics.loadBattle: 戦略のモード（Game2D.begin の 4 つ目に \"tactics\"）の中で使います");
   // Nothing else looks at the mode: an empty board answers 0 and empty texts.
   EXPECT_EQ(Call("Tactics.turn").number, 0);
   EXPECT_EQ(Call("Tactics.unitCount").number, 0);
@@ -165,10 +176,13 @@ TEST_F(TacticsScriptTest, ArgumentTextsOfTheScreenMethods) {
   EXPECT_EQ(Call("Tactics.eval", {"no_such_name"}).number, 0);
   EXPECT_TRUE(TakeLines().empty());
 
-  EXPECT_EQ(Call("Tactics.setUiParam", {"nosuch", " 1"}).number, 0);
-  EXPECT_EQ(Call("Tactics.setUiParam", {"nosuch", " 1"}).number, 0);
+  // An unknown name is told once a process: each run gives one of its own.
+  static int runs = 0;
+  const std::string unknown = "nosuch" + std::to_string(++runs);
+  EXPECT_EQ(Call("Tactics.setUiParam", {unknown.c_str(), " 1"}).number, 0);
+  EXPECT_EQ(Call("Tactics.setUiParam", {unknown.c_str(), " 1"}).number, 0);
   EXPECT_EQ(TakeLines(), std::vector<std::string>{"Tactics.setUiParam: 知らない名前か読めない値です（enemy_speed "
-                                                  "move_speed show_grid font_size）: nosuch= 1"});
+                                                  "move_speed show_grid font_size）: " + unknown + "= 1"});
   EXPECT_EQ(Call("Tactics.setUiParam", {"font_size", "32"}).number, 1);
   EXPECT_EQ(Call("Tactics.setWindowSkin", {" skin.png "}).number, 1);
   EXPECT_EQ(m_set.tactics.State().screen->ui.window_skin, "skin.png");

@@ -18,6 +18,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/api/host/mask_presenter.h"
@@ -72,6 +73,7 @@ class LayerMovieTest : public MovieTest {
     TransparentMovie::Instance().ResetForTest();
     MovieSurfaces::Instance().ResetForTest();
     BgMovieHost::Instance() = BgMovieHost();
+    ResetMissingResourceNotices();  // a missing movie is told once a process
     SetMovieTextureTargetForTest(&m_target);
   }
   void TearDown() override {

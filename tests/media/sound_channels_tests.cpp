@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -422,34 +423,42 @@ namespace torvex::testing {
 namespace {
 
 // Under SDL's disk driver the engine's output goes to the file the capture
-// folder names, and an effect played on it shows there.
+// folder names, and an effect played on it shows there. The file's number
+// counts the outputs of the process, so the first is looked for in a
+// process of its own.
 TEST(SoundCaptureTest, TheEngineOutputWritesItsOwnNamedFile) {
-  ScratchDir dir;
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIO_DELAY", "0", 1);
-  setenv("TORVEX_AUDIO_CAPTURE_DIR", dir.path().c_str(), 1);
-  WavSpec spec;
-  spec.rate = 48000;
-  spec.frames = 48000;
-  dir.Put("hit.wav", AsText(MakeWav(spec)));
-  const fs::path old = fs::current_path();
-  fs::current_path(dir.path());
-  ASSERT_TRUE(AudioSystem::Initialize());
-  ASSERT_TRUE(Sound::SE::Play("hit.wav", 0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  AudioSystem::Shutdown();
-  fs::current_path(old);
-  unsetenv("TORVEX_AUDIO_CAPTURE_DIR");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const std::string file = dir.Get("0-mixer-48000-2-f32.raw");
-  ASSERT_NE(file, "<missing>") << dir.Names();
-  float peak = 0.0f;
-  for (std::size_t i = 0; i + 4 <= file.size(); i += 4) {
-    float v = 0.0f;
-    std::memcpy(&v, file.data() + i, 4);
-    peak = std::max(peak, std::fabs(v));
-  }
-  EXPECT_GT(peak, 0.05f);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // In a scope of its own: the folder goes before the process ends.
+        const std::string seen = [] {
+          ScratchDir dir;
+          setenv("SDL_AUDIODRIVER", "disk", 1);
+          setenv("SDL_DISKAUDIO_DELAY", "0", 1);
+          setenv("TORVEX_AUDIO_CAPTURE_DIR", dir.path().c_str(), 1);
+          WavSpec spec;
+          spec.rate = 48000;
+          spec.frames = 48000;
+          dir.Put("hit.wav", AsText(MakeWav(spec)));
+          fs::current_path(dir.path());
+          const bool started = AudioSystem::Initialize();
+          const bool played = started && Sound::SE::Play("hit.wav", 0);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          AudioSystem::Shutdown();
+          const std::string file = dir.Get("0-mixer-48000-2-f32.raw");
+          float peak = 0.0f;
+          for (std::size_t i = 0; file != "<missing>" && i + 4 <= file.size(); i += 4) {
+            float v = 0.0f;
+            std::memcpy(&v, file.data() + i, 4);
+            peak = std::max(peak, std::fabs(v));
+          }
+          return "started " + std::to_string(started) + ", played " + std::to_string(played) + ", file " +
+                 (file == "<missing>" ? dir.Names() : std::string("found")) + ", loud " + std::to_string(peak > 0.05f);
+        }();
+        std::fprintf(stderr, "%s\n", seen.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "started 1, played 1, file found, loud 1");
 }
 
 }  // namespace

@@ -64,13 +64,14 @@ TEST_F(SoundPathTest, RefusedNamesAnswerEmptyWithTheirLine) {
   EXPECT_EQ(ResolveSoundPath("sound", "/a.ogg", "bgm"), "");
   EXPECT_TRUE(log.Contains("[Sound] 頭が区切りの名前は開きません: /a.ogg"));
   EXPECT_EQ(ResolveSoundPath("sound", "\\a.ogg", "bgm"), "");
-  const struct {
-    const char* name;
-  } unsafe[] = {{"a/../b.ogg"}, {"c:/x.ogg"}, {"C:\\x.ogg"}, {"a/ /b.ogg"}};
-  for (const auto& u : unsafe) {
+  // A refused name is logged once a process: each run refuses names of its own.
+  static int runs = 0;
+  const std::string run = std::to_string(++runs);
+  for (const std::string& name : {"a/../b" + run + ".ogg", "c:/x" + run + ".ogg", "C:\\x" + run + ".ogg",
+                                  "a/ /b" + run + ".ogg"}) {
     log.Clear();
-    EXPECT_EQ(ResolveSoundPath("sound", u.name, "bgm"), "") << u.name;
-    EXPECT_TRUE(log.Contains("[AssetName]")) << u.name;
+    EXPECT_EQ(ResolveSoundPath("sound", name, "bgm"), "") << name;
+    EXPECT_TRUE(log.Contains("[AssetName]")) << name;
   }
   EXPECT_EQ(ResolveSoundPath("sound", "", "bgm"), "");
   // An unsafe base folder is refused only when the name is not found.

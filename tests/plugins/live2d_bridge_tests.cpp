@@ -70,6 +70,10 @@ class Live2DGame : public ::testing::Test {
   // False when this machine has no Vulkan device.
   bool StartRenderCore(std::uint32_t width = 1280, std::uint32_t height = 720) {
     m_core_started = GetRenderCore().InitializeOffscreen(width, height);
+    // A device an earlier test recovered counts on: the host screen takes
+    // this one as seen now, as a start does, and does not void this test's
+    // textures on its first frame.
+    if (m_core_started) RecoverTexturesAfterDeviceChange();
     return m_core_started;
   }
   // Loads each name from a model file of its own through the bridge.
@@ -409,8 +413,11 @@ TEST_F(Live2DGame, AssetReadsStayInsideTheGame) {
     const char* path;
     const char* content;  // null: refused or missing
   };
+  // A refused name is logged once a process: each run refuses one of its own.
+  static int runs = 0;
+  const std::string network = "//model/run" + std::to_string(++runs) + ".txt";
   const Case cases[] = {{"model/a.txt", "loose"},   {"/model/a.txt", "loose"},    {"model\\a.txt", "loose"},
-                        {"model/b.txt", "beside-b"}, {"\\\\model\\a.txt", nullptr}, {"//model/a.txt", nullptr},
+                        {"model/b.txt", "beside-b"}, {"\\\\model\\a.txt", nullptr}, {network.c_str(), nullptr},
                         {"../model/a.txt", nullptr}, {"model/none.txt", nullptr},  {"", nullptr}};
   for (const Case& c : cases) {
     std::int32_t size = -1;
@@ -424,7 +431,7 @@ TEST_F(Live2DGame, AssetReadsStayInsideTheGame) {
     }
     Live2DFreeCallback(nullptr, data);
   }
-  EXPECT_TRUE(m_log.Contains("//model/a.txt"));
+  EXPECT_TRUE(m_log.Contains(network)) << m_log.Text();
 }
 
 // A file both loose and in a mounted pack is read from the folder; one the

@@ -241,8 +241,11 @@ TEST_F(MotionBridgeTest, ImageLoaderDecodesOnceOverItsTwoCalls) {
   ASSERT_TRUE(LoadBitmapBgra32(game().Sub("tex/face.png"), &bgra, &bw, &bh, &stride));
   EXPECT_EQ(pixels[0], bgra[2]);
   EXPECT_EQ(pixels[2], bgra[0]);
+  // A refused name is logged once a process: each run refuses one of its own.
+  static int runs = 0;
+  const std::string outside = "../outside" + std::to_string(++runs) + ".png";
   DebugCapture capture;
-  EXPECT_FALSE(MotionHostImageLoader("../outside.png", &w, &h, nullptr, 0));
+  EXPECT_FALSE(MotionHostImageLoader(outside.c_str(), &w, &h, nullptr, 0));
   EXPECT_TRUE(capture.Contains("モーションの絵"));
 }
 
@@ -364,8 +367,11 @@ TEST_F(ModelDrawTest, DestroyingTheLastInstanceClearsWhatIsShown) {
 
 TEST_F(ModelDrawTest, ModelPathOutsideTheGameIsRefused) {
   PutLibrary(TORVEX_MODEL_TEST_ANIME, "velanime.dll");
+  // A refused name is logged once a process: each run refuses one of its own.
+  static int runs = 0;
+  const std::string outside = "/etc/passwd" + std::to_string(++runs);
   DebugCapture capture;
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(AnimeLoadModel("m", "/etc/passwd"));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(AnimeLoadModel("m", outside));
   EXPECT_EQ(TakeLog("velanime.dll"), "") << "nothing reaches the library";
   const std::string text = capture.Text();
   const std::size_t first = text.find("部品アニメのモデル");

@@ -1,5 +1,7 @@
 // Quick resume, quick save and suspend files: versions 1 to 3, the data-ID
 // refusal, checks, the existence tests and the deletions.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -243,8 +245,18 @@ TEST_F(QuickResumeFiles, TheSaveGateStopsEveryWriterBeforeAnythingIsWritten) {
   Game2DHost& host = Game2DHost::Instance();
   ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DPlatform));
   ASSERT_TRUE(host.SetSavePolicyWord("none"));
+  // The refusal's line is logged once a process for each writer: counted
+  // in a process of its own, where this is the first.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool written = SaveQuickResumeState("scenario/s.txt", "*a", {}, 1);
+        const bool told = Logged("QuickResume: ゲームの途中ではセーブできません（方針 none。セーブしない）");
+        std::fprintf(stderr, "written %d, told %d\n", written, told);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "written 0, told 1");
   EXPECT_FALSE(SaveQuickResumeState("scenario/s.txt", "*a", {}, 1));
-  EXPECT_TRUE(Logged("QuickResume: ゲームの途中ではセーブできません（方針 none。セーブしない）"));
   EXPECT_FALSE(QuickResume::Exists());
   host.End();
   host.SetSavePolicyCode(0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clipboard.h"
+#include "platform/pump.h"
 #include "runtime/save/host/script_accessors.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "script/system/system_script_test_util.h"
@@ -40,10 +41,14 @@ TEST(ScriptAccessors, BoundingBoxCoverAndSwitches) {
   GetScene3DView().renderer = &GetScene3DView().ownRenderer;
 }
 
+// The pump this test starts goes with it: a screen shown by a later test
+// waits for input only where a pump runs.
 TEST(ScriptAccessors, ClipboardCopyUsesWindowsLineEnds) {
+  const bool pump_before = IsPumpReady();
   testing::EnsureTestPump();
-  ASSERT_TRUE(CopyTextToClipboard("a\nb\r\nc"));
+  EXPECT_TRUE(CopyTextToClipboard("a\nb\r\nc"));
   EXPECT_EQ(GetClipboardText(), u"a\r\nb\r\nc");
+  if (!pump_before) ShutdownPump();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // answered by the recorder ("1" unless a case says otherwise).
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <map>
@@ -783,13 +785,26 @@ TEST_F(CommandFamilyTest, AnimeAndMotionModels) {
   EXPECT_EQ(m_engine.variables.at("slot"), 0);
 }
 
+// The process keeps the sim data it loaded: the commands before any load
+// run in a process of their own, where none has been loaded yet.
 TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int wrong = 0;
+        for (const char* line : {"sim_week", "sim_begin", "sim_if x *a", "sim_foo"}) {
+          const std::string name = std::string(line).substr(0, std::string(line).find(' '));
+          const std::string expected = "[Line 1] " + name + ": 先に sim_load で設定ファイルを読んでください";
+          if (Do(line) || m_result != expected) {
+            std::fprintf(stderr, "%s: %s\n", line, m_result.c_str());
+            ++wrong;
+          }
+        }
+        std::_Exit(wrong);
+      },
+      ::testing::ExitedWithCode(0), "");
   m_engine.variables.Set("col", 1);
   Check({
-      {"sim_week", {}, "sim_week: 先に sim_load で設定ファイルを読んでください", false},
-      {"sim_begin", {}, "sim_begin: 先に sim_load で設定ファイルを読んでください", false},
-      {"sim_if x *a", {}, "sim_if: 先に sim_load で設定ファイルを読んでください", false},
-      {"sim_foo", {}, "sim_foo: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_load nosuch/sim", {}, "sim_load: 設定ファイルを開けません: nosuch/sim（data0/nosuch/sim.tsf か .txt）", false},
       {"G2D_RUN rpg stage1", {}, "g2d_run system/rpg (スクリプトを実行できません) → (なし) (0)", false},
       {"TAC_GET unit hp", {}, "tac_get hp = 0", true},

@@ -79,6 +79,7 @@ ScenarioUiOps RecordingOps() {
 class RestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ClearRestoreRecords();  // tests before may have run commands that record
     ResetMacrosForTesting();
     ClearQuitRequest();
     SetRunMode("debug");
@@ -96,10 +97,7 @@ class RestoreTest : public ::testing::Test {
     ClearQuitRequest();
     ReadFlags::Set().clear();
     ReevaluateChoicesOnLoad() = false;
-    GetAnimeMotionState() = AnimeMotionState{};
-    GetFxRecordState() = FxRecordState{};
-    GetSceneTransitionState() = SceneTransitionState{};
-    GetResumeTextRecord() = ResumeTextRecord{};
+    ClearRestoreRecords();
     ClearBacklog();
     ClearNameBoxText();
     ClearMessageWindow();
@@ -107,6 +105,13 @@ class RestoreTest : public ::testing::Test {
     GetLocalization().SetLanguage("");
     ResetRunModeForTests();
     ResetMacrosForTesting();
+  }
+  // What a run recorded for the next save, as at a start.
+  static void ClearRestoreRecords() {
+    GetAnimeMotionState() = AnimeMotionState{};
+    GetFxRecordState() = FxRecordState{};
+    GetSceneTransitionState() = SceneTransitionState{};
+    GetResumeTextRecord() = ResumeTextRecord{};
   }
   ScenarioUiOps m_ops{};
   Recorder m_rec;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -116,20 +118,27 @@ TEST_F(Scene3DViewRowsTest, TerrainRowsAnswerInBothForms) {
   host.world.Reset();
 }
 
+// In a process of its own, where nothing was drawn before.
 TEST_F(Scene3DViewRowsTest, NothingToDrawIsWrittenOncePerProcess) {
   m_fake.initializeSucceeds = true;
-  DebugCapture capture;
-  for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(m_view.Begin(64, 64));
-    m_view.DrawFrame();
-    m_view.DrawFrame();
-    m_view.End();
-  }
-  const std::string text = capture.Text();
-  const std::string line = "[3D] 置いてある物が 0 件（描くものが無い）";
-  const std::size_t first = text.find(line);
-  EXPECT_NE(first, std::string::npos);
-  EXPECT_EQ(text.find(line, first + 1), std::string::npos);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        DebugCapture capture;
+        for (int round = 0; round < 2; ++round) {
+          if (!m_view.Begin(64, 64)) std::_Exit(2);
+          m_view.DrawFrame();
+          m_view.DrawFrame();
+          m_view.End();
+        }
+        const std::string text = capture.Text();
+        const std::string line = "[3D] 置いてある物が 0 件（描くものが無い）";
+        const std::size_t first = text.find(line);
+        const bool again = first != std::string::npos && text.find(line, first + 1) != std::string::npos;
+        std::fprintf(stderr, "lines: %d\n", first == std::string::npos ? 0 : again ? 2 : 1);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "lines: 1");
 }
 
 TEST(Scene3DEasing, CurvesAtHalfAndTheEnds) {

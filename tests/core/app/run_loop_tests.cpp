@@ -162,10 +162,28 @@ TEST(KeepAlive, DecisionTable) {
   for (const Case& c : cases) EXPECT_EQ(DecideKeepAlive(c.state, c.request), c.expected) << c.name;
 }
 
+// The loop as a fresh process has it while the object lives: not ticking,
+// no quit, no frame callers, hooks or probes; a test's own go with it.
+class FreshFrameLoop {
+ public:
+  FreshFrameLoop() { Reset(); }
+  ~FreshFrameLoop() { Reset(); }
+  FreshFrameLoop(const FreshFrameLoop&) = delete;
+  FreshFrameLoop& operator=(const FreshFrameLoop&) = delete;
+
+ private:
+  static void Reset() {
+    SetMainLoopTicking(false);
+    ClearQuit();
+    FrameTickCallers::Clear();
+    SetKeepAliveProbes({});
+    SetFrameDrawHooks({});
+  }
+};
+
 class KeepAliveDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetMainLoopTicking(false);
     KeepAliveProbes probes;
     probes.window_state = [this](bool* exists, bool* visible, bool* minimised) {
       *exists = true;
@@ -185,13 +203,9 @@ class KeepAliveDraw : public ::testing::Test {
     };
     SetFrameDrawHooks(hooks);
   }
-  void TearDown() override {
-    SetKeepAliveProbes({});
-    SetFrameDrawHooks({});
-    FrameTickCallers::Clear();
-  }
   bool m_minimised = false;
   std::vector<std::string> m_order;
+  FreshFrameLoop m_fresh;  // last: the hooks on this test go before its members
 };
 
 TEST_F(KeepAliveDraw, DrawsInOrderAndCounts) {
@@ -379,6 +393,7 @@ TEST(BlockingSections, DepthAndTurns) {
 }
 
 TEST(FrameTick, CallersRunInStageOrderThenDraw) {
+  const FreshFrameLoop fresh;
   std::vector<std::string> order;
   auto add = [&](FrameStage stage, const char* name) {
     FrameTickCallers::Add(stage, name, [&order, name](const FrameTime&) { order.push_back(name); });
@@ -401,7 +416,8 @@ TEST(FrameTick, CallersRunInStageOrderThenDraw) {
   double clock_before = GetEngineClockSeconds();
   FrameTick(0.5);
   EXPECT_DOUBLE_EQ(seen, 0.1) << "frame time is clamped to 0.1 s";
-  EXPECT_DOUBLE_EQ(GetEngineClockSeconds() - clock_before, 0.1);
+  // The clock is a running sum over every frame the process ticked.
+  EXPECT_NEAR(GetEngineClockSeconds() - clock_before, 0.1, 1e-9);
   FrameTick(-1.0);
   EXPECT_DOUBLE_EQ(seen, 0.0);
   FrameTickCallers::Remove(id);
@@ -410,14 +426,13 @@ TEST(FrameTick, CallersRunInStageOrderThenDraw) {
                                              "present", "InputManager::Update", "Title::TickTicker",
                                              "AudioSystem::Update", "script timer", "RunDeferredActionsFromFrame",
                                              "TickLayerAnimators", "present"}));
-  SetFrameDrawHooks({});
-  FrameTickCallers::Clear();
 }
 
 // A frame step that throws (out of memory here) ends that frame's work with
 // one line; the next frame runs in full, and three failing frames in a row
 // end the program as a quit does.
 TEST(FrameTick, AThrowingStepEndsItsFrameAndRepeatedFailuresQuit) {
+  const FreshFrameLoop fresh;
   int throws = 1;
   int later_steps = 0;
   FrameTickCallers::Add(FrameStage::kScene, "scene", [&throws](const FrameTime&) {
@@ -442,14 +457,13 @@ TEST(FrameTick, AThrowingStepEndsItsFrameAndRepeatedFailuresQuit) {
   EXPECT_TRUE(IsQuitPending());
   EXPECT_EQ(QuitExitCode(), 0);
   EXPECT_NE(capture.Text().find("（続けて失敗したので終了します）"), std::string::npos) << capture.Text();
-  ClearQuit();
-  FrameTickCallers::Clear();
 }
 
 // Frame gaps count from the first presented frame; ticks and keep-alive
 // draws both start frames, and the 99th percentile and the maximum follow a
 // few long stalls among many paced frames.
 TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
+  const FreshFrameLoop fresh;
   ManualClock clock;
   FrameDrawHooks hooks;
   std::uint64_t present_us = 0;  // how long a present waits for the device
@@ -510,13 +524,12 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   EXPECT_DOUBLE_EQ(GetFrameGapFigures().max_ms, 495.5);
   ResetFrameGapFigures();
   EXPECT_EQ(GetFrameGapFigures().frames, 0u);
-  SetKeepAliveProbes({});
-  SetFrameDrawHooks({});
 }
 
 // A long gap's line splits it: the frame before's steps (the slowest named),
 // its draw and present, and what ran after the present until this frame.
 TEST(FrameGaps, ALongGapNamesTheSlowestStepAndTheTimeAfterThePresent) {
+  const FreshFrameLoop fresh;
   ManualClock clock;
   FrameDrawHooks hooks;
   hooks.present = [] { return true; };
@@ -542,7 +555,6 @@ TEST(FrameGaps, ALongGapNamesTheSlowestStepAndTheTimeAfterThePresent) {
       << text;
   FrameTickCallers::Remove(quick);
   FrameTickCallers::Remove(slow);
-  SetFrameDrawHooks({});
 }
 
 // A command whose wait draws a frame inside its step: the step's time before
@@ -550,6 +562,7 @@ TEST(FrameGaps, ALongGapNamesTheSlowestStepAndTheTimeAfterThePresent) {
 // gap with the waited frame's movie copy, draw and present, and every part
 // is counted once, so each line's parts add up to its gap.
 TEST(FrameGaps, AFrameDrawnInsideAStepSplitsTheStepsTimeBetweenTheTwoGaps) {
+  const FreshFrameLoop fresh;
   ManualClock clock;
   FrameDrawHooks hooks;
   hooks.present = [&] {
@@ -596,8 +609,6 @@ TEST(FrameGaps, AFrameDrawnInsideAStepSplitsTheStepsTimeBetweenTheTwoGaps) {
             std::string::npos)
       << text;
   FrameTickCallers::Remove(id);
-  SetKeepAliveProbes({});
-  SetFrameDrawHooks({});
 }
 
 TEST(AnimationTimer, TickersGetSixteenMs) {

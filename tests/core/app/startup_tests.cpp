@@ -30,6 +30,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/shell/startup_prefetch.h"
 #include "runtime/core/config_state.h"
+#include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/settings_text.h"
 
@@ -208,6 +209,7 @@ TEST(LoadInitialConfig, StopsAndSteps) {
 TEST(StartupNotices, NameTheUnreadableScriptWithoutWaiting) {
   ASSERT_TRUE(InitPump(nullptr, nullptr));
   ASSERT_EQ(PumpPlatformName(), "offscreen");
+  ResetRunModeForTests();  // no script reported unreadable yet, as at a start
   DebugCapture capture;
   ShowStartupNotices();
   EXPECT_TRUE(capture.Contains("[Startup] 起動時の通知: なし"));
@@ -419,7 +421,11 @@ TEST(StartupPrefetch, ForeignListIsIgnored) {
 TEST(MainLoopTicking, ChangesAreLoggedAndBurstsSuppressed) {
   ManualClock clock;
   clock.AdvanceMs(100000);
+  // A test before may have left the loop ticking or logged a change
+  // lately: the change to false is then logged now, and the lines of the
+  // next change are the test's once the quiet time is over.
   SetMainLoopTicking(false);
+  clock.AdvanceMs(2500);
   DebugCapture capture;
   SetMainLoopTicking(true);
   EXPECT_TRUE(capture.Contains("[Torvex] DIAG: SetMainLoopTicking(true) [changed from 0]"));

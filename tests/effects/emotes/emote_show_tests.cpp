@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,9 +192,19 @@ TEST_F(EmoteShow, TheFortyNinthShowEvictsTheOldestWithItsModel) {
   ASSERT_EQ(registry.shown[0].modelInstance, 1);
   ASSERT_EQ(host.transforms.size(), 1u);
   EXPECT_FALSE(host.transforms[0].visible);  // hidden until it is placed
-  // The base host has no render layers: warned once per library.
+  // The base host has no render layers: warned once per library and
+  // process, so counted in a process of its own, where the show above was
+  // the first.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string again;
+        const bool shown = Show({"goodmodel"}, &again);
+        std::fprintf(stderr, "shown %d, lines %zu\n", shown, host.logs.size());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "shown 1, lines 1");
   ASSERT_TRUE(Show({"goodmodel"}, &message));
-  EXPECT_EQ(host.logs.size(), 1u);
   EXPECT_EQ(host.model_loads, 1);
   for (int i = 0; i < 46; ++i) ASSERT_TRUE(Show({"heart"}, &message));
   EXPECT_EQ(registry.shown.size(), 48u);

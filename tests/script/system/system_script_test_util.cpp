@@ -9,6 +9,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/app/subsystem_list.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -47,6 +48,8 @@ void ScriptGameTest::SetUp() {
   ResetMediaFolders();
   ClearQuitRequest();
   ClearQuit();
+  SetAutoMode(false);
+  SetSkipMode(false);
   ClearDeferredActions();
   GetVarSnapStore() = VarSnapshotStore{};
   GetVarSnapGlobalStore() = VarSnapshotStore{};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -241,19 +243,25 @@ TEST_F(WaitTest, FrameTickDropsAStaleQuitRequest) {
   EXPECT_TRUE(IsQuitRequested());
 }
 
-// The closing fade turns auto and skip off once per process.
+// The closing fade turns auto and skip off once per process: in a process
+// of its own, where no fade has run before.
 TEST_F(WaitTest, ClosingFadeRunsOnce) {
-  SetCloseFadeMs(-1);
-  EXPECT_EQ(GetCloseFadeMs(), 0);
-  SetAutoMode(true);
-  SetSkipMode(true);
-  closeFade();
-  EXPECT_FALSE(GetAutoMode());
-  EXPECT_FALSE(GetSkipMode());
-  SetAutoMode(true);
-  closeFade();
-  EXPECT_TRUE(GetAutoMode());
-  SetAutoMode(false);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetCloseFadeMs(-1);
+        SetAutoMode(true);
+        SetSkipMode(true);
+        closeFade();
+        const bool first_auto = GetAutoMode();
+        const bool first_skip = GetSkipMode();
+        SetAutoMode(true);
+        closeFade();
+        std::fprintf(stderr, "fade %d; first: auto %d skip %d; second: auto %d\n", GetCloseFadeMs(), first_auto,
+                     first_skip, GetAutoMode());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "fade 0; first: auto 0 skip 0; second: auto 1");
 }
 
 // The open-scenario command runs the jump script of a file inside the
