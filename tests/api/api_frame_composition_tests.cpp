@@ -9,6 +9,7 @@
 #include "render/recording_frame_target.h"
 #include "platform/debug_output.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
@@ -46,6 +47,12 @@ class FrameComposition : public HostTest {
     GetMaskTexture(2) = MaskTexture{};
   }
   void TearDown() override {
+    // The host keeps the last device generation it saw: back at a fresh
+    // run's, the next test's first frame is no device loss.
+    if (m_target.deviceGeneration != 0) {
+      m_target.deviceGeneration = 0;
+      RecoverTexturesAfterDeviceChange();
+    }
     GetFilterState() = FilterSlotState{};
     GetMaskLayers() = MaskLayers{};
     GetMovieLayerDrawCache().fill(MovieLayerDraw{});
@@ -386,8 +393,6 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   EXPECT_TRUE(GetMaskTexture(2).items.empty());
   EXPECT_EQ(m_sink.live.count(stand_now), 0u);
   EXPECT_EQ(m_target.Drawn().size(), 2u);
-  m_target.deviceGeneration = 0;  // the generation the next test starts from
-  RebuildSystemUiSprites();
 }
 
 // Movie layer frames: Behind under the backgrounds, Bg right above them,

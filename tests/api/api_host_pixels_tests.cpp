@@ -22,6 +22,7 @@
 #include "runtime/input/gesture_ring.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
@@ -54,6 +55,10 @@ class SamplePictures : public ApiTest {
     core.SetGamma(neutral.gamma);
     core.SetSharpness(neutral.sharpen);
     core.SetColorVisionMode(neutral.colorVisionMode);
+    // Nor a line an earlier test's scenario showed: with it, the message
+    // window's buttons would follow that line's read state.
+    messageShown = false;
+    currentLineRead = false;
     SetImageTextureSink(&core);
     std::error_code ec;
     std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive |
