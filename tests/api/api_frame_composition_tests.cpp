@@ -764,6 +764,9 @@ TEST_F(FrameComposition, GestureRingComposesBelowTheOverlayAndRebuildsOnChange) 
   textures.beginBatch = [] {};
   textures.endBatch = [] {};
   SetGestureTextureServiceForTest(textures);
+  // Only the one direction: an earlier test may have run the sample's
+  // start-up, which sets up all four.
+  ClearGestureRing();
   UserConfig& config = UserConfig::Instance();
   config.SetGestureAction("down", "advance");
   config.SetGestureImage("down", "g/down.png");
@@ -790,8 +793,7 @@ TEST_F(FrameComposition, GestureRingComposesBelowTheOverlayAndRebuildsOnChange) 
   const int clears = m_target.clears;
   HideGestureDecoration();
   EXPECT_EQ(m_target.clears, clears);
-  config.SetGestureAction("down", "");
-  config.SetGestureImage("down", "");
+  ClearGestureRing();
   SetGestureTextureServiceForTest({});
   GetGestureRing() = GestureRingRecord{};
 }

@@ -73,14 +73,9 @@ class SamplePictures : public ApiTest {
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
   }
   void TearDown() override {
-    // The sample's start-up sets up its gesture ring; the tests after these
-    // start without one (its textures go with the render core).
-    for (const char* direction : {"up", "down", "left", "right"}) {
-      UserConfig::Instance().SetGestureAction(direction, "");
-      UserConfig::Instance().SetGestureImage(direction, "");
-    }
-    HideGestureDecoration();
-    SetGestureDecoration({});
+    // The tests after these start without the sample's gesture ring (its
+    // textures go with the render core).
+    ClearGestureRing();
     ShutdownApiHost();
     GetHostScreen().surroundings.UseClock(nullptr);
     GetHostScreen().surroundings.hasMainWindow = nullptr;
