@@ -9,7 +9,6 @@
 #include "render/recording_frame_target.h"
 #include "platform/debug_output.h"
 #include "runtime/api/host/display_settings.h"
-#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
@@ -41,18 +40,12 @@ class FrameComposition : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    SetComposedFrameTargetForTest(&m_target);
+    UseFrameTarget(&m_target);
     GetFilterState() = FilterSlotState{};
     GetMaskLayers() = MaskLayers{};
     GetMaskTexture(2) = MaskTexture{};
   }
   void TearDown() override {
-    // The host keeps the last device generation it saw: back at a fresh
-    // run's, the next test's first frame is no device loss.
-    if (m_target.deviceGeneration != 0) {
-      m_target.deviceGeneration = 0;
-      RecoverTexturesAfterDeviceChange();
-    }
     GetFilterState() = FilterSlotState{};
     GetMaskLayers() = MaskLayers{};
     GetMovieLayerDrawCache().fill(MovieLayerDraw{});

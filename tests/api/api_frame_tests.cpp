@@ -137,8 +137,10 @@ TEST_F(Frame, FileCallsRefuseNamesOutsideTheGameWithALine) {
       {"System", "font.loadEmbedded", "[Line 1] System.font.loadEmbedded"},
   };
   for (const auto& call : calls) {
-    // Each call's own names: the line is written once a name.
-    const std::string file = std::string("refused_") + call.method + ".dat";
+    // Each call's own names, new in each run of the test (the temporary
+    // folder's name): the line is written once a name in a process.
+    const std::string file = std::string("refused_") + call.method + "_" +
+                             std::filesystem::path(m_dir).filename().string() + ".dat";
     for (const std::string& name : {"../" + file, "/tmp/" + file, "C:\\" + file, "file:///" + file}) {
       SCOPED_TRACE(std::string(call.method) + " " + name);
       DebugCapture capture;
