@@ -26,6 +26,8 @@ namespace {
 using Frame = ApiTest;
 
 TEST_F(Frame, UnknownObjectsMethodsAndCommandsAnswerWithTheirTexts) {
+  // No select key an earlier test's input left pressed.
+  InputManager::Instance().Shutdown();
   EXPECT_FALSE(Call("Foo", "bar", {}, 7));
   EXPECT_EQ(m_result, "[Line 7] Unknown object: Foo");
   EXPECT_FALSE(Call("Input", "isSelectRequestd", {}, 12));

@@ -55,8 +55,10 @@ class SamplePictures : public ApiTest {
     core.SetGamma(neutral.gamma);
     core.SetSharpness(neutral.sharpen);
     core.SetColorVisionMode(neutral.colorVisionMode);
-    // Nor a line an earlier test's scenario showed: with it, the message
-    // window's buttons would follow that line's read state.
+    // Nor a message window an earlier test left shown (a device loss would
+    // bring it back over the title), nor a line its scenario showed (the
+    // window's buttons would follow that line's read state).
+    ResetMessageWindowForTest();
     messageShown = false;
     currentLineRead = false;
     SetImageTextureSink(&core);
@@ -225,7 +227,6 @@ TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
   ManualClock clock;
   clock.SetUs(1'000'000'000);
   // No face is shown in this scene: none left over from an earlier test either.
-  ResetMessageWindowForTest();
   HideMessageFace();
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/MessageWindow", result)) << result;
