@@ -52,6 +52,9 @@ class ChoiceWaitTest : public ApiTest {
     }
     ResetChoicesForTest();
     ResetMessageWindowForTest();
+    // A fresh run has no backlog: lines an earlier test showed would open
+    // the backlog view where the wheel or a key asks for it.
+    Backlog::Clear();
     GetHostScreen().surroundings.choiceWait.SetClientSize(1280, 720);
     // Each idle pass of the wait runs the next step.
     GetHostScreen().surroundings.choiceWait.idle = [this] {
@@ -68,6 +71,7 @@ class ChoiceWaitTest : public ApiTest {
     GetHostScreen().surroundings.choiceWait.SetClientSize(0, 0);
     TakeBacklogJumpRequest();
     ResetChoicesForTest();
+    Backlog::Clear();
     m_window.reset();
     ApiTest::TearDown();
   }
@@ -132,7 +136,6 @@ TEST_F(ChoiceWaitTest, TheTextListHandsEveryKeyOnAndOpensNoBacklog) {
   ASSERT_NE(m_window, nullptr);
   while (PumpPendingMessages() > 0) {
   }
-  Backlog::Clear();
   ASSERT_TRUE(Backlog::Push("", "a line before the choice", "scenario/a.txt", "", {}, 0));
   int backlog_passes = 0;
   SetBacklogViewIdleHookForTest([&backlog_passes] {
@@ -152,7 +155,6 @@ TEST_F(ChoiceWaitTest, TheTextListHandsEveryKeyOnAndOpensNoBacklog) {
   EXPECT_EQ(heard, (std::vector<int>{0x21, 0x4C, 0x53, 0x28, 0x0D}));
   SetBacklogViewIdleHookForTest(nullptr);
   SetSkipMode(false);
-  Backlog::Clear();
 }
 
 TEST_F(ChoiceWaitTest, HiddenTimeDoesNotCountAndAJumpEndsTheWaitEmpty) {

@@ -10,6 +10,7 @@
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/slot_confirm.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex::testing {
 namespace {
@@ -19,6 +20,9 @@ class ConfirmTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     ResetConfirmSettingsForTests();
+    // A message window an earlier test left shown would turn closing the
+    // window outside play into the question of leaving with a suspend.
+    ResetMessageWindowForTest();
   }
   void TearDown() override {
     SetConfirmDialogHookForTests(nullptr);

@@ -40,7 +40,7 @@ class FrameComposition : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    SetComposedFrameTargetForTest(&m_target);
+    UseFrameTarget(&m_target);
     GetFilterState() = FilterSlotState{};
     GetMaskLayers() = MaskLayers{};
     GetMaskTexture(2) = MaskTexture{};
@@ -386,8 +386,6 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   EXPECT_TRUE(GetMaskTexture(2).items.empty());
   EXPECT_EQ(m_sink.live.count(stand_now), 0u);
   EXPECT_EQ(m_target.Drawn().size(), 2u);
-  m_target.deviceGeneration = 0;  // the generation the next test starts from
-  RebuildSystemUiSprites();
 }
 
 // Movie layer frames: Behind under the backgrounds, Bg right above them,
@@ -759,6 +757,9 @@ TEST_F(FrameComposition, GestureRingComposesBelowTheOverlayAndRebuildsOnChange) 
   textures.beginBatch = [] {};
   textures.endBatch = [] {};
   SetGestureTextureServiceForTest(textures);
+  // Only the one direction: an earlier test may have run the sample's
+  // start-up, which sets up all four.
+  ClearGestureRing();
   UserConfig& config = UserConfig::Instance();
   config.SetGestureAction("down", "advance");
   config.SetGestureImage("down", "g/down.png");
@@ -785,8 +786,7 @@ TEST_F(FrameComposition, GestureRingComposesBelowTheOverlayAndRebuildsOnChange) 
   const int clears = m_target.clears;
   HideGestureDecoration();
   EXPECT_EQ(m_target.clears, clears);
-  config.SetGestureAction("down", "");
-  config.SetGestureImage("down", "");
+  ClearGestureRing();
   SetGestureTextureServiceForTest({});
   GetGestureRing() = GestureRingRecord{};
 }

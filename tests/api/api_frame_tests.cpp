@@ -26,6 +26,8 @@ namespace {
 using Frame = ApiTest;
 
 TEST_F(Frame, UnknownObjectsMethodsAndCommandsAnswerWithTheirTexts) {
+  // No select key an earlier test's input left pressed.
+  InputManager::Instance().Shutdown();
   EXPECT_FALSE(Call("Foo", "bar", {}, 7));
   EXPECT_EQ(m_result, "[Line 7] Unknown object: Foo");
   EXPECT_FALSE(Call("Input", "isSelectRequestd", {}, 12));
@@ -137,8 +139,10 @@ TEST_F(Frame, FileCallsRefuseNamesOutsideTheGameWithALine) {
       {"System", "font.loadEmbedded", "[Line 1] System.font.loadEmbedded"},
   };
   for (const auto& call : calls) {
-    // Each call's own names: the line is written once a name.
-    const std::string file = std::string("refused_") + call.method + ".dat";
+    // Each call's own names, new in each run of the test (the temporary
+    // folder's name): the line is written once a name in a process.
+    const std::string file = std::string("refused_") + call.method + "_" +
+                             std::filesystem::path(m_dir).filename().string() + ".dat";
     for (const std::string& name : {"../" + file, "/tmp/" + file, "C:\\" + file, "file:///" + file}) {
       SCOPED_TRACE(std::string(call.method) + " " + name);
       DebugCapture capture;

@@ -40,6 +40,9 @@ TEST(ValueFadeTest, InterpolatesAndRestartsFromTheCurrentValue) {
 }
 
 TEST(BgmDuckingTest, DucksWhileAVoicePlaysAndReleasesAfter) {
+  // The gains are scaled by the master volume: full, as in a fresh run,
+  // whatever an earlier test set.
+  GetPlayerVolumes() = PlayerVolumes{};
   BgmVolumeState d;
   d.duckingEnabled = true;
   d.duckingFadeInMs = 100;

@@ -44,6 +44,8 @@ class ForwardingTest : public HostTest {
     GetPlayerVolumes() = PlayerVolumes{};
     GetEffectSettings() = EffectSettings{};
     GetScene3DActionHost().Reset();
+    // The shadow and sky rows keep what they were not given.
+    GetScene3DView().frameSettings = vk3d::FrameSettings3D{};
   }
   bool CallArgs(const char* object, const char* method, std::initializer_list<const char*> args) {
     std::vector<ScriptArg> list;

@@ -22,6 +22,7 @@
 #include "runtime/input/gesture_ring.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
@@ -54,6 +55,12 @@ class SamplePictures : public ApiTest {
     core.SetGamma(neutral.gamma);
     core.SetSharpness(neutral.sharpen);
     core.SetColorVisionMode(neutral.colorVisionMode);
+    // Nor a message window an earlier test left shown (a device loss would
+    // bring it back over the title), nor a line its scenario showed (the
+    // window's buttons would follow that line's read state).
+    ResetMessageWindowForTest();
+    messageShown = false;
+    currentLineRead = false;
     SetImageTextureSink(&core);
     std::error_code ec;
     std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive |
@@ -68,14 +75,9 @@ class SamplePictures : public ApiTest {
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
   }
   void TearDown() override {
-    // The sample's start-up sets up its gesture ring; the tests after these
-    // start without one (its textures go with the render core).
-    for (const char* direction : {"up", "down", "left", "right"}) {
-      UserConfig::Instance().SetGestureAction(direction, "");
-      UserConfig::Instance().SetGestureImage(direction, "");
-    }
-    HideGestureDecoration();
-    SetGestureDecoration({});
+    // The tests after these start without the sample's gesture ring (its
+    // textures go with the render core).
+    ClearGestureRing();
     ShutdownApiHost();
     GetHostScreen().surroundings.UseClock(nullptr);
     GetHostScreen().surroundings.hasMainWindow = nullptr;
@@ -225,7 +227,6 @@ TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
   ManualClock clock;
   clock.SetUs(1'000'000'000);
   // No face is shown in this scene: none left over from an earlier test either.
-  ResetMessageWindowForTest();
   HideMessageFace();
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/MessageWindow", result)) << result;

@@ -13,6 +13,8 @@
 #include "platform/image_codec.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "render/recording_frame_target.h"
+#include "runtime/render/frame_composition.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/save/location/save_location.h"
@@ -58,10 +60,25 @@ inline std::size_t CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
+/// The host keeps the device generation it saw last, and a test before may
+/// have lost a device or drawn into a target of its own: the host catches up
+/// with the current target's generation, as at a device change, so that a
+/// test's first frame is no recovery.
+inline void CatchUpWithTheDevice() { RecoverTexturesAfterDeviceChange(); }
+/// Composes the host's frames into `target` from now on, from a recording
+/// that starts empty.
+inline void UseFrameTarget(RecordingFrameTarget* target) {
+  SetComposedFrameTargetForTest(target);
+  CatchUpWithTheDevice();
+  // What the catch-up cleared or handed over is no part of the test.
+  *target = RecordingFrameTarget{};
+}
+
 class HostTest : public ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
+    CatchUpWithTheDevice();
     // The system save goes to the temporary game folder.
     ResetSaveLocationForTests();
     SetProgramFolderForTests(m_dir);

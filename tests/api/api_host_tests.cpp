@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api_host_test_util.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "runtime/api/host/api_geometry.h"
@@ -91,6 +92,7 @@ class SplashPicture : public ::testing::Test {
   void SetUp() override {
     GetSplashState() = SplashState{};
     if (!GetRenderCore().InitializeOffscreen(64, 36)) GTEST_SKIP() << "no Vulkan device";
+    CatchUpWithTheDevice();
     char pattern[] = "/tmp/splash-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dir = pattern;

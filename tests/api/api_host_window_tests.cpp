@@ -61,6 +61,9 @@ class WindowSettingsTest : public HostTest {
     GetConfigState().SetWindowConfig(WindowConfig{});
     UserConfig::Instance().windowResizable = true;
     UserConfig::Instance().windowTopMost = false;
+    // The render core outlives each test: a scale mode an earlier test left
+    // would correct a scripted size to its own shape.
+    GetRenderCore().SetScaleMode(0);
     InstallWindowSettingHooks();
   }
   void TearDown() override {

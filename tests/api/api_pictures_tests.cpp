@@ -46,7 +46,7 @@ class Pictures : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    SetComposedFrameTargetForTest(&m_target);
+    UseFrameTarget(&m_target);
     GetFilterState() = FilterSlotState{};
     ResetGallery();
     UserConfig::Instance().gameAnim = true;

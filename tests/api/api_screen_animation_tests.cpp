@@ -33,7 +33,7 @@ class ScreenAnimation : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    SetComposedFrameTargetForTest(&m_target);
+    UseFrameTarget(&m_target);
     SetExtensionOfKind("image", "png");
     GetHostScreen().surroundings.voice = [this] { return VoiceState{m_voice, 0}; };
   }

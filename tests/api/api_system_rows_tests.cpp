@@ -37,6 +37,12 @@ namespace {
 
 class SystemRowsTest : public HostTest {
  protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    // The missing pictures and sounds an earlier test reported are counted
+    // in the dump: none yet, as in a fresh run.
+    ResetMissingResourceNotices();
+  }
   void TearDown() override {
     SetRunMode("release");
     SetDebugLogEnabled(true);

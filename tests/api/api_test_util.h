@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/script/system_script_engine.h"
 #include "script/system/system_script_test_util.h"
 
@@ -19,6 +22,18 @@ inline ScriptArg Arg(const std::string& text, bool quoted = true) {
 }
 /// An unquoted argument: a number as a script writes it.
 inline ScriptArg Num(const std::string& text) { return Arg(text, false); }
+
+/// Takes the gesture ring down and drops its actions and pictures in the
+/// four directions, as a fresh run has them: the sample's start-up sets
+/// them up.
+inline void ClearGestureRing() {
+  for (const char* direction : {"up", "down", "left", "right"}) {
+    UserConfig::Instance().SetGestureAction(direction, "");
+    UserConfig::Instance().SetGestureImage(direction, "");
+  }
+  HideGestureDecoration();
+  SetGestureDecoration({});
+}
 
 class ApiTest : public ScriptGameTest {
  protected:

@@ -46,6 +46,8 @@ class TitlePointerTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     EnsureTestPump();
+    // No cursor move an earlier test asked for is waiting.
+    GetCursorWarpRequest() = CursorWarpRequest{};
     UserConfig::Instance().sysAnim = true;
     WritePng("bg.png", 8, 8);
     WritePng("b.png", 100, 40);

@@ -23,11 +23,14 @@ TEST(MissingResourceQuietTest, ModeTwoNotifiesInsteadOfAskingInQuietRuns) {
   SetMissingResourceNotifier([&](const std::string& text) { notices.push_back(text); });
   SetDialogAnswerHook([&](const std::string&, const std::string&) { return ++boxes, 0; });
   SetMissingResourceNoticeMode(2);
+  // A name is told once: none told yet, as in a fresh run.
+  ResetMissingResourceNotices();
   ShowMissingResourceNotice("bg/gone.png");
   EXPECT_EQ(notices, (std::vector<std::string>{"[Debug] 素材が見つかりません: bg/gone.png"}));
   EXPECT_EQ(boxes, 0);
   SetDialogAnswerHook(nullptr);
   SetMissingResourceNotifier(nullptr);
+  ResetMissingResourceNotices();
   ResetRunModeForTests();
   SetDistributionBuildForTests(std::nullopt);
 }

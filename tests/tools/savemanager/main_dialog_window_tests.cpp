@@ -25,6 +25,7 @@
 #include "runtime/save/location/save_location.h"
 #include "tests/text/golden_image.h"
 #include "tests/tools/qt_image_bgra.h"
+#include "tests/tools/qt_pointer_at_rest.h"
 #include "tests/tools/savemanager/dialog_test_support.h"
 #include "tests/tools/savemanager/manager_test_fixture.h"
 #include "tools/savemanager/main_dialog_qt.h"
@@ -57,6 +58,7 @@ class MainDialogWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    PutPointerAtRest();
     fs::remove_all(kRoot);
     m_game = fs::path(kRoot) / "game";
     Set("XDG_DOCUMENTS_DIR", std::string(kRoot) + "/docs");

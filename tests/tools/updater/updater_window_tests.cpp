@@ -15,6 +15,7 @@
 #include "sign_manifest.h"
 #include "tests/text/golden_image.h"
 #include "tests/tools/qt_image_bgra.h"
+#include "tests/tools/qt_pointer_at_rest.h"
 #include "tools/updater/program/progress_window_qt.h"
 #include "tools/updater/signature.h"
 #include "update_server_fixture.h"
@@ -29,6 +30,7 @@ class UpdaterWindowTest : public testing::GameFolderTest {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    PutPointerAtRest();
     GameFolderTest::SetUp();
   }
 };
