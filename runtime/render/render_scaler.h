@@ -133,8 +133,8 @@ class RenderCoreScaler final {
   void SetScaleMode(int mode);
   void SetColorAdjust(const ColorAdjustSettings& settings) { m_color = settings; }
   /// The four slots, index 0 = slot 1 (written every frame by the render core).
-  void SetScreenFilterSlots(const ScreenFilterSlotState (&slots)[4]) {
-    for (int i = 0; i < 4; ++i) m_filter_slots[i] = slots[i];
+  void SetScreenFilterSlots(const ScreenFilterSlotState (&states)[4]) {
+    for (int i = 0; i < 4; ++i) m_filter_slots[i] = states[i];
   }
   /// Draws the list into the current frame buffer. With `damage` (what
   /// changed since the previous call), a buffer that keeps its pixels
