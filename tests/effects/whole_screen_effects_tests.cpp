@@ -142,5 +142,24 @@ TEST_F(WholeScreen, ColourAnimationEasesAndSetKeepsItsSepia) {
   EXPECT_DOUBLE_EQ(s.current[3], 0.0);
 }
 
+// Finished at its end even where start and end lie on two sides of a power
+// of two (27.3 s + 10 s passes 32.768 s), where the end less the start comes
+// out a hair under the duration: a later step must not take it back.
+TEST_F(WholeScreen, AColourAnimationAskedAtItsEndIsFinished) {
+  m_clock.SetUs(27337484);
+  ColorAdjustTo(0.25, 1.5, 0, 0.5, 10000);
+  const ColorAdjustState& s = GetColorAdjustState();
+  const double end = s.startMs + s.durationMs;
+  ASSERT_LT((end - s.startMs) / s.durationMs, 1.0) << "the clock no longer shows the rounding";
+  EXPECT_TRUE(StepColorAdjust(end));
+  EXPECT_FALSE(s.animating);
+  EXPECT_EQ(s.current[0], 0.25);
+  EXPECT_EQ(s.current[1], 1.5);
+  EXPECT_EQ(s.current[2], 0.0);
+  EXPECT_EQ(s.current[3], 0.5);
+  EXPECT_FALSE(StepColorAdjust(s.startMs + 10)) << "a frame drawn after the end changes nothing";
+  EXPECT_EQ(s.current[2], 0.0);
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -139,10 +139,17 @@ bool StepColorAdjust(double now_ms) {
   ColorAdjustState& s = GetColorAdjustState();
   if (!s.animating && !s.changed) return false;
   if (s.animating) {
-    const double h = std::clamp((now_ms - s.startMs) / s.durationMs, 0.0, 1.0);
-    const double f = EvaluateEasing(EasingCurve::kSmoothStep, static_cast<float>(h));
-    for (int i = 0; i < 4; ++i) s.current[i] = s.start[i] + (s.goal[i] - s.start[i]) * f;
-    if (h >= 1.0) s.animating = false;
+    // The end is compared as the sum itself: when start and end lie on two
+    // sides of a power of two, (start + duration) - start can come out a
+    // hair under the duration, and a finished animation would go on.
+    if (now_ms >= s.startMs + s.durationMs) {
+      std::copy(s.goal, s.goal + 4, s.current);
+      s.animating = false;
+    } else {
+      const double h = std::clamp((now_ms - s.startMs) / s.durationMs, 0.0, 1.0);
+      const double f = EvaluateEasing(EasingCurve::kSmoothStep, static_cast<float>(h));
+      for (int i = 0; i < 4; ++i) s.current[i] = s.start[i] + (s.goal[i] - s.start[i]) * f;
+    }
   }
   s.changed = false;
   HandOverColorAdjust(s);
