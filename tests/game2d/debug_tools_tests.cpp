@@ -42,6 +42,22 @@ std::optional<std::string> ToolsTestSwitch(std::string_view name) {
 bool ToolsTestAllow() { return true; }
 bool ToolsTestRefuse() { return false; }
 
+// The process's host with its debug view allowed (the overlay reads the
+// environment, once).
+Game2DHost& DebugViewHost() {
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetDeveloperGate(&ToolsTestAllow);
+  return host;
+}
+
+// The overlay's key toggles it: it is opened only when an earlier test left it
+// shut.
+void ShowOverlay(Game2DDebugOverlay& overlay) {
+  overlay.HandleKeys({}, 0.016);
+  if (!overlay.IsVisible()) overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+}
+
 // A draw context that keeps its fills and draws texts of 6 px a byte.
 class ToolsTestContext final : public IRpgDrawContext {
  public:
@@ -305,16 +321,10 @@ TEST(HostDebugViewTest, GridTintsTheVisibleCellsUpToItsLimitAndNamesThePointerCe
 }
 
 TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
-  // The host's overlay reads the process environment, once.
-  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
-  Game2DHost& host = Game2DHost::Instance();
+  Game2DHost& host = DebugViewHost();
   Game2DDebugOverlay& overlay = host.DebugOverlay();
-  host.SetDeveloperGate(&ToolsTestAllow);
   ASSERT_TRUE(host.BeginMode(640, 360, 30, kGame2DShmup));
-  if (!overlay.IsVisible()) {
-    overlay.HandleKeys({}, 0.016);
-    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-  }
+  ShowOverlay(overlay);
   ASSERT_TRUE(overlay.IsVisible());
   host.SetCamera(12, -3);
   host.DescribeForDebug();
@@ -353,15 +363,10 @@ std::vector<std::vector<float>> ShapesOf(const Game2DDebugOverlay& overlay, std:
 // feet, grey while asleep, with moving platforms, event areas and the area
 // outside which actors sleep; each with its line of counts.
 TEST(HostDebugViewTest, TheShmupAndPlatformWorldsShowTheirObjectsAndCounts) {
-  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
-  Game2DHost& host = Game2DHost::Instance();
+  Game2DHost& host = DebugViewHost();
   Game2DDebugOverlay& overlay = host.DebugOverlay();
-  host.SetDeveloperGate(&ToolsTestAllow);
   ASSERT_TRUE(host.BeginMode(640, 360, 60, kGame2DShmup));
-  if (!overlay.IsVisible()) {
-    overlay.HandleKeys({}, 0.016);
-    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-  }
+  ShowOverlay(overlay);
   ASSERT_TRUE(overlay.IsVisible());
   ActionWorld2D& shmup = host.ShmupWorld();
   ActionWorld2D::Actor enemy;
@@ -431,16 +436,13 @@ TEST(HostDebugViewTest, TheShmupAndPlatformWorldsShowTheirObjectsAndCounts) {
 // While the overlay holds the game, steps a free run carried over from its
 // last frame are dropped: only the single step the overlay lets through runs.
 TEST(HostDebugViewTest, APausedOverlayDropsTheFreeModesCarriedSteps) {
-  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
-  Game2DHost& host = Game2DHost::Instance();
+  Game2DHost& host = DebugViewHost();
   Game2DDebugOverlay& overlay = host.DebugOverlay();
-  host.SetDeveloperGate(&ToolsTestAllow);
   ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
   host.CarryOverSteps(5);
   host.Step(0);
   EXPECT_EQ(host.StepsLastFrame(), 5) << "carried steps run while nothing holds the game";
-  overlay.HandleKeys({}, 0.016);
-  if (!overlay.IsVisible()) overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  ShowOverlay(overlay);
   ASSERT_TRUE(overlay.IsVisible());
   overlay.HandleKeys({false, true, false, 0, 0}, 0.016);
   ASSERT_TRUE(overlay.IsPaused());
@@ -460,10 +462,8 @@ TEST(HostDebugViewTest, APausedOverlayDropsTheFreeModesCarriedSteps) {
 // 150, 25), and the pointer at the middle of the picture names the RPG
 // field player's cell.
 TEST(HostDebugViewTest, TheDebugViewLooksThroughTheCameraEachModesPictureIsDrawnThrough) {
-  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
-  Game2DHost& host = Game2DHost::Instance();
+  Game2DHost& host = DebugViewHost();
   Game2DDebugOverlay& overlay = host.DebugOverlay();
-  host.SetDeveloperGate(&ToolsTestAllow);
   game2d::Game2DRpgHost rpg;
   game2d::Game2DTacticsHost tactics;
   host.AttachGenreHosts(&rpg, &tactics);
@@ -498,10 +498,7 @@ TEST(HostDebugViewTest, TheDebugViewLooksThroughTheCameraEachModesPictureIsDrawn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(host.BeginMode(320, 180, 60, c.mode));
-    if (!overlay.IsVisible()) {
-      overlay.HandleKeys({}, 0.016);
-      overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-    }
+    ShowOverlay(overlay);
     ASSERT_TRUE(overlay.IsVisible());
     host.SetZoom(2);
     std::string error;
