@@ -70,10 +70,12 @@ ROW_READERS = {
                             "`Game2D.defineEnemiesFromTable(table)` in the platform mode: one enemy or item type a "
                             "row, named by the first column."),
     "TimelineEntryFromRow": ("Timetables",
-                             "`Game2D.loadTimeline(table)`: one row a moment of the stage, sorted by time (rows "
-                             "whose time is not a number are left out, with a line in the log)."),
+                             "`Game2D.loadTimeline(table)`: one row a moment of the stage, sorted by time (no row "
+                             "is left out: a time that does not read as a number is 0, with a line in the log)."),
 }
 ROW_ACCESSORS = {"Text": "text", "Int": "integer", "Number": "number"}
+# The cap on a 2D table's file.
+TABLE_CACHE_SOURCE = "runtime/game2d/tables/data_table.h"
 
 SHEET_SOURCE = "runtime/game2d/sprites/sprite_sheet.cpp"
 SHEET_JSON_SOURCE = "runtime/game2d/sprites/sheet_json_import.cpp"
@@ -529,6 +531,16 @@ def table_section(title, prefix_note, names, required, readers, notes=None):
     return out
 
 
+def table_cap_text(root):
+    m = re.search(r"kMaxTableFileBytes = (\d+)u << (\d+);", read(root, TABLE_CACHE_SOURCE))
+    if not m:
+        raise FormatError("no kMaxTableFileBytes in %s" % TABLE_CACHE_SOURCE)
+    cap = int(m.group(1)) << int(m.group(2))
+    return ("A 2D table's file is read only when it holds at most %d bytes (%d MiB), whichever call asks for it: a "
+            "longer one is refused unread, the call's line in the log says \"表が大きすぎるので読みません（%d バイトまで）: "
+            "table/<name>\", and nothing of it is loaded." % (cap, cap >> 20, cap))
+
+
 def row_reader_sections(root):
     text = read(root, ROW_READERS_SOURCE)
     out = []
@@ -906,6 +918,8 @@ def build(root):
     out.append("## 2D tables")
     out.append("")
     out.append(para("The 2D modes read plain tables (the same file form, types optional) by the column names below."))
+    out.append("")
+    out.append(para(table_cap_text(root)))
     out.append("")
     out.extend(row_reader_sections(root))
     out.extend(moves_section(root))

@@ -12,6 +12,17 @@ class IDataTextSource {
   virtual ~IDataTextSource() = default;
   /// The UTF-8 text of a data file named relative to the script folder.
   virtual bool ReadText(const std::string& name, std::string& text) = 0;
+  /// ReadText of a file of at most `max_bytes`: a longer one is not read
+  /// (false, `text` empty, `too_large` set). A source whose texts are held
+  /// already may leave it to this, which measures the text it was handed.
+  virtual bool ReadTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text, bool& too_large) {
+    too_large = false;
+    if (!ReadText(name, text)) return false;
+    if (text.size() <= max_bytes) return true;
+    text.clear();
+    too_large = true;
+    return false;
+  }
 };
 
 class IGame2DConfigAccess {

@@ -27,6 +27,10 @@ namespace Game2DSystemHooks {
 
 bool TextSource::ReadText(const std::string& name, std::string& text) { return LoadScriptFileText(name, text); }
 
+bool TextSource::ReadTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text, bool& too_large) {
+  return LoadScriptFileText(name, text, max_bytes, &too_large);
+}
+
 bool ConfigAccess::GetInt(const std::string& name, std::int32_t& value) {
   if (const SystemScriptEngine* engine = SystemScriptEngine::Instance()) {
     const auto it = engine->intVars.find(name);

@@ -346,6 +346,12 @@ std::string PickSystemScriptName(const std::string& name) {
 }
 
 bool LoadScriptFileText(const std::string& path, std::string& text) {
+  bool too_large = false;
+  return LoadScriptFileText(path, text, UINT64_MAX, &too_large);
+}
+
+bool LoadScriptFileText(const std::string& path, std::string& text, std::uint64_t max_bytes, bool* too_large) {
+  *too_large = false;
   text.clear();
   if (path.empty()) return false;
   // A data file named with its own ending (a settings file's ".json") is
@@ -356,7 +362,9 @@ bool LoadScriptFileText(const std::string& path, std::string& text) {
   if (dot != std::string::npos && (file_part == std::string::npos || dot > file_part) && dot + 1 < path.size() &&
       ending != ".txt" && ending != ".tsf") {
     const std::u16string full = BuildScriptPath(path);
-    if (!full.empty() && LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst)) return true;
+    if (!full.empty() && LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst, max_bytes, too_large)) {
+      return true;
+    }
     text.clear();
     return false;
   }
@@ -364,7 +372,13 @@ bool LoadScriptFileText(const std::string& path, std::string& text) {
   for (const std::string& ext : {preferred, AlternateExtension(preferred)}) {
     const std::u16string full = BuildScriptPath(path + ext);
     if (full.empty()) break;
-    if (LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst)) return true;
+    bool refused = false;
+    if (LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst, max_bytes, &refused)) {
+      *too_large = false;
+      return true;
+    }
+    // As for scripts, the other form may still read.
+    if (refused) *too_large = true;
   }
   text.clear();
   return false;

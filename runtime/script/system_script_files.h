@@ -57,6 +57,9 @@ std::string PickSystemScriptName(const std::string& name);
 /// part has an ending other than .txt and .tsf (".json") is read as it is.
 /// False, `text` empty, when neither reads or the path is refused.
 bool LoadScriptFileText(const std::string& path, std::string& text);
+/// LoadScriptFileText of a file of at most `max_bytes`: a longer one is not
+/// read (false, `too_large` set).
+bool LoadScriptFileText(const std::string& path, std::string& text, std::uint64_t max_bytes, bool* too_large);
 /// The scenario-file resolver installed on the scenario engine.
 bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text);
 /// Whether a system script can be found on disk or in the packs (either form).

@@ -13,6 +13,9 @@ from tree_case import TreeCase, write_tree  # noqa: E402
 # columns, readers binding a table by FindTable and reading its cells, the
 # type words of the header, and the sim tables.
 BASE = {
+    "runtime/game2d/tables/data_table.h": """
+        inline constexpr std::uint64_t kMaxTableFileBytes = 4u << 20;
+    """,
     "runtime/genres/tables/table_schema.cpp": """
         bool ParseColumnType() {
           if (word == "str" || word == "text") return true;

@@ -158,6 +158,18 @@ TEST(Game2DTableRows, TimelineRowsKindsCountsAndDefaults) {
   EXPECT_FLOAT_EQ(first.x, 40);
   EXPECT_FLOAT_EQ(first.interval, 0.25f);
   EXPECT_EQ(TimelineEntryFromRow(TableRowReader(table, 1)).x, 0) << "an unreadable number is 0";
+
+  // A time that does not read as a finite number is 0 too, and said to be.
+  const DataTable times = MakeTable("time,type\n2.5,a\n,b\nsoon,c\n1e400,d\n-1,e\n");
+  const std::pair<float, bool> want_times[] = {{2.5f, false}, {0, false}, {0, true}, {0, true}, {-1, false}};
+  for (int row = 0; row < 5; ++row) {
+    bool unread = false;
+    EXPECT_EQ(TimelineEntryFromRow(TableRowReader(times, row), &unread).time, want_times[row].first) << row;
+    EXPECT_EQ(unread, want_times[row].second) << row;
+  }
+  bool unread = false;
+  EXPECT_EQ(TimelineEntryFromRow(TableRowReader(MakeTable("type\nbat\n"), 0), &unread).time, 0);
+  EXPECT_FALSE(unread) << "no time column";
 }
 
 TEST(Game2DWorldRequestRules, SoundSpecsAndDistanceFade) {
@@ -440,6 +452,7 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
   EXPECT_EQ(host().ShmupWorld().timetable.EntryCount(), 0u);
 }
 
+// A time that does not read as a number is 0: its row still comes, first.
 TEST_F(Game2DContentTest, UnknownTypesAndTimesNotNumbersAreSaidOnceAndTheStageGoesOn) {
   m_texts.texts["table/content_bad.csv"] = "time,type\n0.1,bat\nsoon,bat\n0.2,ghost\n0.3,bat\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
@@ -449,13 +462,48 @@ TEST_F(Game2DContentTest, UnknownTypesAndTimesNotNumbersAreSaidOnceAndTheStageGo
   EXPECT_EQ(Call("Game2D.spawn", {"ghost"}), 0);
   EXPECT_EQ(Call("Game2D.spawn", {"ghost"}), 0);
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "[Game2D] 時刻表 content_bad.csv の 2 行: 時刻が数ではないので飛ばします\n",
+                         "[Game2D] 時刻表 content_bad.csv の 2 行: 時刻が数ではないので 0 として読みました\n",
                          "[Game2D] 時刻表 content_bad.csv の 3 行: 知らない型です（出てきません）: ghost\n",
                          "[Game2D] 時刻表 content_bad.csv: 4 行\n", "[Game2D] 時刻表 content_bad.csv: 4 行\n",
                          "[Game2D] Game2D.spawn: 知らない型です（出てきません）: ghost\n"}));
-  EXPECT_EQ(PlaySchedule(0.5f), (std::vector<std::string>{"bat@0.1", "ghost@0.2", "bat@0.3"}));
+  EXPECT_EQ(PlaySchedule(0.5f), (std::vector<std::string>{"bat@0.", "bat@0.1", "ghost@0.2", "bat@0.3"}));
   for (int step = 0; step < 30; ++step) host().ShmupWorld().Step({}, 1.0f / 60);
   EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 0) << "the schedule was played by PlaySchedule";
+
+  // In a game the world plays: the row of the unreadable time sends its bat
+  // in on the first step, the row at 0.1 s its own some steps later.
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
+  ASSERT_EQ(Call("Game2D.loadTimeline", {"content_bad.csv"}), 4);
+  host().StepShmupMode(1, false);
+  EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 1);
+  host().StepShmupMode(3, false);
+  EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 1);
+  host().StepShmupMode(6, false);
+  EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 2);
+}
+
+// A table file past the cap is refused unread, whichever call asks for it:
+// the call's line says so, nothing of the file is kept, and the schedule
+// loaded before stays. A file of the cap itself loads.
+TEST_F(Game2DContentTest, ATableFilePastTheCapIsRefusedUnread) {
+  const std::string rows = "time,type\n0.25,bat\n#";
+  const std::string at_cap = rows + std::string(kMaxTableFileBytes - rows.size() - 1, 'x') + "\n";
+  ASSERT_EQ(at_cap.size(), kMaxTableFileBytes);
+  m_texts.texts["table/content_at_cap.csv"] = at_cap;
+  m_texts.texts["table/content_past_cap.csv"] = at_cap + "\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_at_cap.csv"}), 1);
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_past_cap.csv"}), 0);
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_past_cap.csv"}), 0);
+  const std::string refused = "表が大きすぎるので読みません（4194304 バイトまで）: table/content_past_cap.csv\n";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] Game2D.loadTimeline: " + refused,
+                                               "[Game2D] Game2D.defineEnemiesFromTable: " + refused}));
+  EXPECT_EQ(host().Tables().Find("content_past_cap.csv"), nullptr);
+  EXPECT_EQ(host().ShmupWorld().timetable.EntryCount(), 1u);
+  EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});
 }
 
 // A row of two thousand million copies at once makes its 256; rows past the

@@ -24,6 +24,15 @@ class MapTextSource final : public game2d::IDataTextSource {
     text = it->second;
     return true;
   }
+  /// A text past the cap is never copied, as a file past it is never read.
+  bool ReadTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text, bool& too_large) override {
+    const auto it = texts.find(name);
+    too_large = it != texts.end() && it->second.size() > max_bytes;
+    if (!too_large) return ReadText(name, text);
+    reads.push_back(name);
+    text.clear();
+    return false;
+  }
 };
 
 /// A frame driver whose clock reads `now` and that presents nothing; the

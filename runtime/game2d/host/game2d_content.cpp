@@ -1,8 +1,6 @@
 // What the stage scripts hand the action modes before a game runs: enemy
 // and object types from tables, the shoot-'em-up spawn schedule, and the
 // movement programs of the current mode's world.
-#include <cmath>
-
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
@@ -104,13 +102,11 @@ std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* erro
       StoppedAtRow(name, row);
       break;
     }
-    TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row, &use));
+    bool time_unread = false;
+    TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row, &use), &time_unread);
     entry.row = row + 1;
     const std::string where = "時刻表 " + name + " の " + std::to_string(row + 1) + " 行: ";
-    if (!std::isfinite(entry.time)) {
-      m_impl->onceLog.Log(where + "時刻が数ではないので飛ばします");
-      continue;
-    }
+    if (time_unread) m_impl->onceLog.Log(where + "時刻が数ではないので 0 として読みました");
     if (entry.kind == WaveKind2D::Spawn && m_impl->shmupWorld.FindActorType(entry.type) < 0) {
       m_impl->onceLog.Log(where + "知らない型です（出てきません）: " + entry.type);
     }

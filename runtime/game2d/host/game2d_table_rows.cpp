@@ -1,6 +1,7 @@
 #include "runtime/game2d/host/game2d_table_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/text.h"
@@ -105,11 +106,15 @@ WaveKind2D TimelineKindOf(std::string_view word) {
   return WaveKind2D::Spawn;
 }
 
-TimelineEntry TimelineEntryFromRow(const TableRowReader& row) {
+TimelineEntry TimelineEntryFromRow(const TableRowReader& row, bool* time_unread) {
   TimelineEntry entry;
-  // An empty time cell is 0; one that does not read as a number is not a
-  // number (the loader leaves such a row out).
-  entry.time = row.Text("time").empty() ? 0.0f : row.Number("time", std::numeric_limits<float>::quiet_NaN());
+  entry.time = row.Number("time", 0);
+  // No row is left out: a time that does not read as a finite number is 0
+  // too, and only a cell with something in it is said to be unread.
+  if (!std::isfinite(row.Number("time", std::numeric_limits<float>::quiet_NaN()))) {
+    entry.time = 0;
+    if (time_unread != nullptr) *time_unread = !row.Text("time").empty();
+  }
   entry.kind = TimelineKindOf(row.Text("kind", "spawn"));
   entry.type = row.Text("type");
   entry.x = row.Number("x", 0);

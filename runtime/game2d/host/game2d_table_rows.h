@@ -33,6 +33,9 @@ PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::stri
 /// The "kind" word of a schedule row, trimmed and in any case: "event" 1,
 /// "end" 2, anything else 0 (spawn).
 WaveKind2D TimelineKindOf(std::string_view word);
-TimelineEntry TimelineEntryFromRow(const TableRowReader& row);
+/// Row `row` as a schedule row. A time cell that does not read as a finite
+/// number counts as 0; `time_unread`, when given, then says so (an empty
+/// cell or an absent column is 0 without it).
+TimelineEntry TimelineEntryFromRow(const TableRowReader& row, bool* time_unread = nullptr);
 
 }  // namespace torvex

@@ -360,8 +360,10 @@ const DataTable* DataTableCache::Load(const std::string& name, std::string* erro
   }
   const std::string path = "table/" + name;
   std::string text;
-  if (!m_source->ReadText(path, text)) {
-    *error = "cannot read " + path;
+  bool too_large = false;
+  if (!m_source->ReadTextUpTo(path, kMaxTableFileBytes, text, too_large)) {
+    *error = too_large ? "表が大きすぎるので読みません（" + std::to_string(kMaxTableFileBytes) + " バイトまで）: " + path
+                       : "cannot read " + path;
     return nullptr;
   }
   return Store(name, text, error);

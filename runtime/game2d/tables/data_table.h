@@ -89,6 +89,9 @@ class DataTable final {
   std::unordered_map<std::string, int> m_rowIndex;
 };
 
+/// The longest table file read, in bytes: a longer one is refused unread.
+inline constexpr std::uint64_t kMaxTableFileBytes = 4u << 20;
+
 /// The tables loaded by name from "table/" through the data text source.
 /// Only a successful load stores a table; a stored table stays, unchanged
 /// and at its address, for the life of the cache. Names are compared byte
@@ -100,8 +103,9 @@ class DataTableCache final {
   /// The stored table of that name, else null; reads nothing.
   const DataTable* Find(const std::string& name) const;
   /// The stored table, else read, parsed and stored; null with the error
-  /// ("bad table name: ", "no table source", "cannot read table/...", or
-  /// the name, ": " and the parse error).
+  /// ("bad table name: ", "no table source", "cannot read table/...", the
+  /// refusal of a file past kMaxTableFileBytes, or the name, ": " and the
+  /// parse error).
   const DataTable* Load(const std::string& name, std::string* error);
   /// Parses the text and stores it under the name; null with the name,
   /// ": " and the parse error, storing nothing. A name already stored keeps

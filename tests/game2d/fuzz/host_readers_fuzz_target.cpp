@@ -7,7 +7,7 @@
 //     from the input: each binding stays in range and what is written back
 //     reads back the same;
 //  2: a spawn-schedule table as the timetable loader reads it: every row
-//     with a time that is a number goes in, then a few steps of the table.
+//     goes in, a time that does not read as 0, then a few steps of the table.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -101,8 +101,10 @@ void FuzzTimeline(const std::string& text) {
   if (!table.Parse("timeline", text, &error)) return;
   torvex::WaveTimetable2D timeline;
   for (int row = 0; row < table.RowCount(); ++row) {
-    const torvex::TimelineEntry entry = torvex::TimelineEntryFromRow(torvex::TableRowReader(table, row));
-    if (!std::isfinite(entry.time)) continue;
+    bool time_unread = false;
+    const torvex::TimelineEntry entry = torvex::TimelineEntryFromRow(torvex::TableRowReader(table, row), &time_unread);
+    // No row is left out: a time that does not read is 0.
+    HostFuzzCheck(std::isfinite(entry.time) && (!time_unread || entry.time == 0));
     timeline.Add(entry);
   }
   timeline.Finalize();

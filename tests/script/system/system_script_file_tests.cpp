@@ -429,6 +429,12 @@ TEST_F(FileTest, TablesAreFoundInAnyLetterCase) {
   EXPECT_EQ(items->RowIndex("potion"), 0);
   EXPECT_EQ(cache.Load("enemy.txt", &error), nullptr);
   EXPECT_EQ(error, "cannot read table/enemy.txt");
+
+  // A table file past the cap is refused by its size, unread.
+  Write("script/table/huge.txt", "id\n" + std::string(kMaxTableFileBytes, '#') + "\n");
+  InvalidatePathCache();
+  EXPECT_EQ(cache.Load("huge", &error), nullptr);
+  EXPECT_EQ(error, "表が大きすぎるので読みません（4194304 バイトまで）: table/huge");
 }
 
 }  // namespace
