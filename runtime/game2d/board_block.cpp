@@ -168,8 +168,9 @@ bool WriteGrd1Block(bool enabled, std::vector<std::uint8_t>* out) {
 void ReadGrd1Block(bool enabled, const std::uint8_t* payload, std::size_t length) {
   if (!enabled) return;
   Game2DBoardStore& store = Game2DBoardStore::Instance();
-  // Only a missing chunk means "nothing saved"; an empty one is broken.
-  if (payload == nullptr) {
+  // A missing or empty chunk holds nothing saved: the store is emptied,
+  // and nothing is wrong with the save.
+  if (payload == nullptr || length == 0) {
     store.Reset();
     return;
   }

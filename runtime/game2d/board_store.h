@@ -176,8 +176,9 @@ class Game2DBoardStore final {
 };
 
 /// Save hooks of the visual state: the GRD1 payload (written with every
-/// save, whatever the save policy), its reading (a save without the chunk
-/// empties the store) and the reset when all 2D state is cleared.
+/// save, whatever the save policy), its reading (a save without the chunk,
+/// or with an empty one, empties the store without a line) and the reset
+/// when all 2D state is cleared.
 bool WriteGrd1Block(bool enabled, std::vector<std::uint8_t>* out);
 void ReadGrd1Block(bool enabled, const std::uint8_t* payload, std::size_t length);
 void ResetBoardStore(bool enabled);

@@ -178,8 +178,17 @@ TEST(BoardBlockTest, LoadHookLogsAndResets) {
   ASSERT_TRUE(WriteGrd1Block(true, &saved));
   EXPECT_FALSE(WriteGrd1Block(false, &saved));
   EXPECT_TRUE(saved.empty());
-  ReadGrd1Block(true, nullptr, 0);
-  EXPECT_EQ(store.BoardCount(), 0u) << "no chunk empties the store";
+  // No chunk and an empty one both empty the store, with no line.
+  lines.clear();
+  const std::uint8_t none[1] = {0};
+  for (const std::uint8_t* chunk : {static_cast<const std::uint8_t*>(nullptr), none}) {
+    store.CreateBoard("a", 1, 1, 3, &error);
+    store.SeedRandom(99);
+    ReadGrd1Block(true, chunk, 0);
+    EXPECT_EQ(store.BoardCount(), 0u) << (chunk == nullptr ? "no chunk" : "an empty chunk");
+    EXPECT_EQ(store.Random().state, Game2DBoardStore::kRandomState);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{});
   SetGame2DLogSink(nullptr);
   store.Reset();
 }
