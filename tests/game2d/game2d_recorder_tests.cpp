@@ -338,9 +338,10 @@ TEST_F(Game2DRecorderTest, TheHostStartsEachRunFromTheGameHashOfItsState) {
   EXPECT_NE(first_end, fresh) << "the first run's steps moved the game on";
 }
 
-// A recorded platform run on a floor 30 cells wide, the right arrow held in
-// the frames listed: its game hash.
-std::uint64_t RecordedPlatformHash(RecPlatform& platform, const std::string& record, std::vector<int> held_in) {
+// A platform run on a floor 30 cells wide, the right arrow held in the
+// frames listed and the world's pilot on when asked, recorded or replayed
+// as the switches say: its game hash.
+std::uint64_t PlatformRunHash(RecPlatform& platform, std::vector<int> held_in, bool pilot = false) {
   testing::MapTextSource texts;
   texts.texts["game2d/map/floor"] =
       "tmap 1\nname \"floor\"\nsize 30 4 tile 16 16\n[collision]\ndata chars\n" +
@@ -358,12 +359,21 @@ std::uint64_t RecordedPlatformHash(RecPlatform& platform, const std::string& rec
   CallWithScriptArgs("Game2D.setPlatformPlayer", {Game2DTestArg(""), Game2DTestArg(12), Game2DTestArg(24)}, &called);
   std::string error;
   EXPECT_TRUE(host.LoadMap("floor", "", &error)) << error;
-  setenv("TORVEX_G2D_RECORD", record.c_str(), 1);
+  // The platform world keeps its pilot switch from game to game.
+  CallWithScriptArgs("Game2D.setAutoPilot", {Game2DTestArg(pilot ? 1 : 0)}, &called);
   host.Run(0);
   host.End();
   host.SetTextSource(nullptr);
-  EXPECT_EQ(host.Recorder().LastWrittenPath().substr(0, record.size() - 4), record.substr(0, record.size() - 4));
   return host.Recorder().LastGameHash();
+}
+
+std::uint64_t RecordedPlatformHash(RecPlatform& platform, const std::string& record, std::vector<int> held_in,
+                                   bool pilot = false) {
+  setenv("TORVEX_G2D_RECORD", record.c_str(), 1);
+  const std::uint64_t hash = PlatformRunHash(platform, std::move(held_in), pilot);
+  const std::string written = Game2DHost::Instance().Recorder().LastWrittenPath();
+  EXPECT_EQ(written.substr(0, record.size() - 4), record.substr(0, record.size() - 4));
+  return hash;
 }
 
 TEST_F(Game2DRecorderTest, APlatformRunsHashFollowsWhereThePlayerRan) {
@@ -374,6 +384,30 @@ TEST_F(Game2DRecorderTest, APlatformRunsHashFollowsWhereThePlayerRan) {
   EXPECT_EQ(RecordedPlatformHash(m_platform, Path("again.txt"), {}), idle) << "the same play";
   EXPECT_NE(RecordedPlatformHash(m_platform, Path("ran.txt"), all), idle) << "the player ran right";
   EXPECT_NE(RecordedPlatformHash(m_platform, Path("late.txt"), {30, 31, 32, 33}), idle);
+}
+
+// A run the world's pilot plays, the player's keys untouched: the log holds
+// the frames the world played, and the replay of it, the pilot off, plays
+// the same game.
+TEST_F(Game2DRecorderTest, APilotedRunLogsThePilotsFramesAndItsReplayPlaysTheSame) {
+  host().Recorder().SetGate(&RecGateYes);
+  const std::uint64_t idle = RecordedPlatformHash(m_platform, Path("idle.txt"), {});
+  const std::uint64_t piloted = RecordedPlatformHash(m_platform, Path("piloted.txt"), {}, true);
+  EXPECT_NE(piloted, idle) << "the pilot ran";
+  const std::string record = host().Recorder().LastWrittenPath();
+  ReplayLog2D log;
+  std::string error;
+  ASSERT_TRUE(ReadReplayLog(log, RecReadFile(record), error)) << error;
+  ASSERT_FALSE(log.steps.empty());
+  int steered = 0;
+  for (const Game2DInputFrame& step : log.steps) steered += step.moveX > 0 ? 1 : 0;
+  EXPECT_GT(steered, 0) << "the log holds the pilot's frames, not the idle keys";
+
+  unsetenv("TORVEX_G2D_RECORD");
+  setenv("TORVEX_G2D_REPLAY", record.c_str(), 1);
+  testing::CapturedGame2DLines().clear();
+  EXPECT_EQ(PlatformRunHash(m_platform, {}), piloted);
+  ASSERT_EQ(Lines("再生: 記録を流します（" + record).size(), 1u);
 }
 
 TEST_F(Game2DRecorderTest, AnEmptyLogEndsTheRunAtItsFirstStep) {

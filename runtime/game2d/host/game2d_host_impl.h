@@ -254,9 +254,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
   // The touch fields of a step, with the suppression rule.
   void FillStepTouch(Game2DInputFrame* frame, bool input_held);
-  // One step's input of the shoot-'em-up, platform and free modes; false
-  // when a replay ran out.
-  bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
+  // One step's input of the shoot-'em-up, platform and free modes, the
+  // mode's automatic pilot and the recorder included; false when a replay
+  // ran out.
+  bool BuildStepFrame(bool input_held, Game2DModeKind step_mode, Game2DInputFrame* frame);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   // Where a drawn frame stands between the last two steps: the fixed-step

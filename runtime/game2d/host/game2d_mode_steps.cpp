@@ -47,7 +47,8 @@ void Game2DHost::Impl::FillStepTouch(Game2DInputFrame* frame, bool input_held) {
   lastTouch = *frame;
 }
 
-bool Game2DHost::Impl::BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame) {
+bool Game2DHost::Impl::BuildStepFrame(bool input_held, Game2DModeKind step_mode, Game2DInputFrame* frame) {
+  const bool free_mode = step_mode == kGame2DFree;
   *frame = Game2DInputFrame{};
   if (!input_held) {
     actionState.ToInputFrame(*frame);
@@ -70,7 +71,13 @@ bool Game2DHost::Impl::BuildStepFrame(bool input_held, bool free_mode, Game2DInp
       }
     }
   }
-  // The worlds' automatic pilots join here once the worlds have one.
+  // A world's automatic pilot, when on, steers in the player's place: the
+  // touch fields, the recorder and the world then all have its frame.
+  if (step_mode == kGame2DShmup && shmupWorld.autoPilot.enabled) shmupWorld.AutoPilotInput(*frame);
+  PlatformWorld2D& platform = platformHost.world;
+  if (step_mode == kGame2DPlatform && platform.autoPilot.enabled) {
+    PlatformAutoPilot::Drive(platform.autoPilot, platform, *frame);
+  }
   FillStepTouch(frame, input_held);
   if (free_mode) {
     if (!input_held) frame->pressed |= genreKeys[0] | genreKeys[1];
@@ -159,11 +166,10 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
   std::string result;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
-    if (!s.BuildStepFrame(input_held, false, &frame)) {
+    if (!s.BuildStepFrame(input_held, kGame2DShmup, &frame)) {
       result = "replay:end";
       break;
     }
-    if (world.autoPilot.enabled) world.AutoPilotInput(frame);
     world.Step(frame, dt);
     s.actionState.ClearEdges();
     s.AdvanceWeather(dt);
@@ -186,8 +192,8 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
   return result;
 }
 
-// The platform world takes the fixed steps itself (the auto-pilot, when on,
-// writes the input first); the host's map copy then follows the world's tile
+// The platform world takes the fixed steps itself (with the auto-pilot's
+// input while it is on); the host's map copy then follows the world's tile
 // edits, its cues play as world requests and its events go to the script,
 // the first stopping one ending the run.
 std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
@@ -197,11 +203,10 @@ std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
   std::string result;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
-    if (!s.BuildStepFrame(input_held, false, &frame)) {
+    if (!s.BuildStepFrame(input_held, kGame2DPlatform, &frame)) {
       result = "replay:end";
       break;
     }
-    if (world.autoPilot.enabled) PlatformAutoPilot::Drive(world.autoPilot, world, frame);
     s.platformQueue.Step(frame, dt);
     world.Step(frame, dt);
     s.actionState.ClearEdges();
@@ -318,7 +323,7 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
   std::string result;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
-    if (!s.BuildStepFrame(input_held, true, &frame)) {
+    if (!s.BuildStepFrame(input_held, kGame2DFree, &frame)) {
       result = "replay:end";
       break;
     }
