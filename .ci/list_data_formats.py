@@ -538,7 +538,9 @@ def table_cap_text(root):
     cap = int(m.group(1)) << int(m.group(2))
     return ("A 2D table's file is read only when it holds at most %d bytes (%d MiB), whichever call asks for it: a "
             "longer one is refused unread, the call's line in the log says \"表が大きすぎるので読みません（%d バイトまで）: "
-            "table/<name>\", and nothing of it is loaded." % (cap, cap >> 20, cap))
+            "table/<name>\", and nothing of it is loaded. The RPG and tactics databases read their tables under the "
+            "same cap: a table refused so is logged with that line and counted as a table the database could not "
+            "read." % (cap, cap >> 20, cap))
 
 
 def row_reader_sections(root):

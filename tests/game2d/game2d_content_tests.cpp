@@ -506,6 +506,32 @@ TEST_F(Game2DContentTest, ATableFilePastTheCapIsRefusedUnread) {
   EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});
 }
 
+// The RPG and tactics databases read their tables through the same cap:
+// a table file past it is refused unread, with its line, and the database
+// counts it as a table it could not read.
+TEST_F(Game2DContentTest, ADatabaseTablePastTheCapIsRefusedUnread) {
+  game2d::Game2DRpgHost rpg;
+  host().AttachGenreHosts(&rpg, nullptr);
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  const std::string rows = "id,name\nherb,薬草\n#";
+  m_texts.texts["table/capdb_item"] = rows + std::string(kMaxTableFileBytes, 'x') + "\n";
+  lines().clear();
+  m_texts.reads.clear();
+  const std::int32_t problems = rpg.LoadDatabase("capdb");
+  EXPECT_GT(problems, 0);
+  EXPECT_TRUE(rpg.database.items.empty());
+  const std::string refused =
+      "[Game2D] 表が大きすぎるので読みません（4194304 バイトまで）: table/capdb_item\n";
+  EXPECT_EQ(std::count(lines().begin(), lines().end(), refused), 1) << ::testing::PrintToString(lines());
+  EXPECT_NE(std::find(m_texts.reads.begin(), m_texts.reads.end(), "table/capdb_item"), m_texts.reads.end());
+  // The same table within the cap is read.
+  m_texts.texts["table/capdb_item"] = "id,name\nherb,薬草\n";
+  rpg.LoadDatabase("capdb");
+  EXPECT_EQ(rpg.database.items.size(), 1u);
+  host().End();
+  host().AttachGenreHosts(nullptr, nullptr);
+}
+
 // A row of two thousand million copies at once makes its 256; rows past the
 // world's actor cap are refused with one line a row, and a script that
 // spawns past it gets one line for its call site, however often it calls.

@@ -81,6 +81,17 @@ std::int32_t ResultCodeOf(std::string_view word) {
   return 3;
 }
 
+bool IGame2DPlatformServices::ReadTableText(const std::string& path, std::string& text, std::string* error) {
+  // The services' texts are held already: the source's own measure of the
+  // text read is the cap.
+  struct ServicesSource final : game2d::IDataTextSource {
+    IGame2DPlatformServices* services;
+    explicit ServicesSource(IGame2DPlatformServices* s) : services(s) {}
+    bool ReadText(const std::string& name, std::string& out) override { return services->ReadDataText(name, out); }
+  } source(this);
+  return ReadTableFileText(source, path, &text, error);
+}
+
 
 Game2DHost::Game2DHost() : m_impl(std::make_unique<Impl>()) {
   // The shoot-'em-up world's collision pass is the profiler's collision

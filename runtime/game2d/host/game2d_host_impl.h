@@ -303,6 +303,11 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     if (textSource == nullptr || name.empty()) return false;
     return textSource->ReadText(name, text);
   }
+  bool ReadTableText(const std::string& path, std::string& text, std::string* error) override {
+    text.clear();
+    error->clear();
+    return textSource != nullptr && ReadTableFileText(*textSource, path, &text, error);
+  }
   std::uint32_t SheetTexture(std::int32_t sheet) override {
     const LoadedSheet2D* loaded = sheets.Sheet(sheet);
     return loaded != nullptr ? loaded->texture : 0;

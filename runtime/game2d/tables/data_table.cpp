@@ -360,13 +360,21 @@ const DataTable* DataTableCache::Load(const std::string& name, std::string* erro
   }
   const std::string path = "table/" + name;
   std::string text;
-  bool too_large = false;
-  if (!m_source->ReadTextUpTo(path, kMaxTableFileBytes, text, too_large)) {
-    *error = too_large ? "表が大きすぎるので読みません（" + std::to_string(kMaxTableFileBytes) + " バイトまで）: " + path
-                       : "cannot read " + path;
+  if (!ReadTableFileText(*m_source, path, &text, error)) {
+    if (error->empty()) *error = "cannot read " + path;
     return nullptr;
   }
   return Store(name, text, error);
+}
+
+bool ReadTableFileText(game2d::IDataTextSource& source, const std::string& path, std::string* text,
+                       std::string* error) {
+  error->clear();
+  bool too_large = false;
+  if (source.ReadTextUpTo(path, kMaxTableFileBytes, *text, too_large)) return true;
+  text->clear();
+  if (too_large) *error = "表が大きすぎるので読みません（" + std::to_string(kMaxTableFileBytes) + " バイトまで）: " + path;
+  return false;
 }
 
 const DataTable* DataTableCache::Store(const std::string& name, const std::string& text, std::string* error) {

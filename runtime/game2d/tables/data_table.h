@@ -92,6 +92,13 @@ class DataTable final {
 /// The longest table file read, in bytes: a longer one is refused unread.
 inline constexpr std::uint64_t kMaxTableFileBytes = 4u << 20;
 
+/// Reads the table file `path` ("table/..."), at most kMaxTableFileBytes
+/// of it: false with `text` empty, and `error` the refusal of a longer file
+/// (left empty when the file cannot be read). Every reader of table files
+/// reads here.
+bool ReadTableFileText(game2d::IDataTextSource& source, const std::string& path, std::string* text,
+                       std::string* error);
+
 /// The tables loaded by name from "table/" through the data text source.
 /// Only a successful load stores a table; a stored table stays, unchanged
 /// and at its address, for the life of the cache. Names are compared byte
