@@ -3063,6 +3063,48 @@ TEST_P(SampleGame2DOverlayRealInputTest, F9ShowsTheOverlayAndTheProfileHasARowPe
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DOverlayRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The RPG town with the debug overlay (TORVEX_G2D_DEBUG=1): F9 pressed
+// through the window system over the field, the pointer on the west wall,
+// shows the walls tinted as code 1, the elder boxed grey on his feet, the
+// player boxed green and the pointer's cell outlined; the town's part of the
+// picture matches its golden (the panel beside it shows changing timings
+// and is left out). Without a window manager and under openbox.
+class SampleRpgDebugViewRealInputTest : public ::testing::TestWithParam<bool> {};
+
+// A capture scaled to the golden's size with everything but the town (192
+// x 144 pixels in the middle, 8 pixels round it) cleared.
+ImageBgra OnlyTheTown(ImageBgra image) {
+  const int left = image.width / 2 - 104, right = image.width / 2 + 104;
+  const int top = image.height / 2 - 80, bottom = image.height / 2 + 80;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (x >= left && x < right && y >= top && y < bottom) continue;
+      std::fill_n(&image.pixels[static_cast<std::size_t>(y * image.stride + x * 4)], 4, 0);
+    }
+  }
+  return image;
+}
+
+TEST_P(SampleRpgDebugViewRealInputTest, F9ShowsTheTownsWallsAndPeople) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgDebugView") + (window_manager ? "Openbox" : ""));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_debug_view_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1"},
+                                            nullptr, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] RpgTown map 1"});
+  const ImageBgra shown = OnlyTheTown(e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "rpg-debug-view")));
+  EXPECT_TRUE(MatchesGoldenIn(shown, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "rpg-debug-view"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(shown), TORVEX_E2E_DATA_DIR, (work / "altered").string(),
+                                 "rpg-debug-view"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgDebugViewRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The same walk on SDL's virtual game pad: its left stick pushed right,
 // then down, takes the square to the goal, and the story shows its clear
 // line.

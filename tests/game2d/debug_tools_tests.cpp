@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/sample_script_texts.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -26,7 +27,9 @@
 #include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/tools/host_debug_view.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 #include "runtime/genres/tactics/tactics_battle_screen.h"
@@ -56,6 +59,21 @@ Game2DHost& DebugViewHost() {
 void ShowOverlay(Game2DDebugOverlay& overlay) {
   overlay.HandleKeys({}, 0.016);
   if (!overlay.IsVisible()) overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+}
+
+// Ends the game of a debug-view test, shuts the overlay it opened and
+// gives the host back as a fresh process has it: no genre hosts, no data
+// texts, no gate.
+void EndDebugViewGame(Game2DHost& host) {
+  host.End();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  overlay.HandleKeys({}, 0.016);
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  overlay.HandleKeys({}, 0.016);
+  EXPECT_FALSE(overlay.IsVisible());
+  host.AttachGenreHosts(nullptr, nullptr);
+  host.SetTextSource(nullptr);
+  host.SetDeveloperGate(nullptr);
 }
 
 // A draw context that keeps its fills and draws texts of 6 px a byte.
@@ -426,7 +444,7 @@ TEST(HostDebugViewTest, TheShmupAndPlatformWorldsShowTheirObjectsAndCounts) {
                                                       std::to_string(world.PlayerMaxHp()) + "・残機 " +
                                                       std::to_string(world.lives)),
             lines.end())
-      << testing::PrintToString(lines);
+      << ::testing::PrintToString(lines);
   overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
   overlay.HandleKeys({}, 0.016);
   host.End();
@@ -517,12 +535,130 @@ TEST(HostDebugViewTest, TheDebugViewLooksThroughTheCameraEachModesPictureIsDrawn
     }
     host.End();
   }
-  overlay.HandleKeys({}, 0.016);
-  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-  overlay.HandleKeys({}, 0.016);
-  EXPECT_FALSE(overlay.IsVisible());
-  host.AttachGenreHosts(nullptr, nullptr);
-  host.SetDeveloperGate(nullptr);
+  EndDebugViewGame(host);
+}
+
+// The debug view over the sample's own data: the host reads the sample's
+// texts and plays its RPG and tactics modes with the pair of hosts the
+// program makes (the tactics host plays the RPG host's game).
+class SampleDebugViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rpg::RpgState::Instance().Clear();
+    host.SetTextSource(&texts);
+    host.AttachGenreHosts(&genres.rpg, &genres.tactics);
+  }
+  void TearDown() override {
+    EndDebugViewGame(host);
+    rpg::RpgState::Instance().Clear();
+  }
+  // Begins the mode and shows the overlay.
+  void Open(std::int32_t width, std::int32_t height, Game2DModeKind mode) {
+    ASSERT_TRUE(host.BeginMode(width, height, 60, mode));
+    ShowOverlay(overlay);
+    ASSERT_TRUE(overlay.IsVisible());
+  }
+  Game2DHost& host = DebugViewHost();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  testing::SampleScriptTexts texts;
+  GenreHostSet genres;
+};
+
+// The sample's town (a walled square of 12 x 9 cells, the elder standing
+// two cells ahead of the start) as the debug view shows it from the RPG
+// host: every wall cell tinted as code 1, the elder boxed on his feet in
+// grey while he stands and in blue while he walks, the player in green,
+// the line of counts and the pointer line naming the code under it.
+TEST_F(SampleDebugViewTest, TheSampleTownShowsItsWallsAndPeopleFromTheRpgHost) {
+  game2d::Game2DRpgHost& rpg = genres.rpg;
+  ASSERT_NO_FATAL_FAILURE(Open(192, 144, kGame2DRpg));
+  std::string error;
+  ASSERT_TRUE(host.LoadMap("town", "", &error)) << error;
+  const auto describe_at = [&](float x, float y) {
+    host.PointerState().lastSample.x = x;
+    host.PointerState().lastSample.y = y;
+    host.DescribeForDebug();
+    return overlay.StatusLines();
+  };
+  const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+
+  // The pointer on the west wall, then on the square's floor.
+  std::vector<std::string> lines = describe_at(8, 56);
+  EXPECT_EQ(lines[1], "カメラ 0,0 ×1.00");
+  EXPECT_TRUE(has(lines, "マップ town・主人公 5,6・NPC 1（動く 0）")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "升 0,3 当たり 1")) << ::testing::PrintToString(lines);
+  std::vector<std::vector<float>> walls;
+  for (int column = 0; column < 12; ++column) {
+    for (int row = 0; row < 9; ++row) {
+      const bool gap = row == 8 && (column == 5 || column == 6);
+      if ((column == 0 || column == 11 || row == 0 || row == 8) && !gap) {
+        walls.push_back({1, column * 16.0f, row * 16.0f, 16, 16});
+      }
+    }
+  }
+  std::vector<std::vector<float>> tinted = ShapesOf(overlay, 0x8080FF);
+  std::sort(tinted.begin(), tinted.end(), [](const auto& a, const auto& b) {
+    return a[1] != b[1] ? a[1] < b[1] : a[2] < b[2];
+  });
+  EXPECT_EQ(tinted, walls) << "the 36 wall cells, and no floor cell";
+  EXPECT_EQ(ShapesOf(overlay, 0x909090), (std::vector<std::vector<float>>{{0, 80, 32, 16, 16}}))
+      << "the elder at 88,48, his feet at the box's bottom centre";
+  EXPECT_EQ(ShapesOf(overlay, 0x40FF40), (std::vector<std::vector<float>>{{0, 80, 96, 16, 16}})) << "the player";
+  EXPECT_TRUE(has(describe_at(40, 56), "升 2,3 当たり 0"));
+
+  // The elder walks about: while he is between cells he is blue and counted.
+  ASSERT_TRUE(rpg.world.SetNpcProperty("elder", "wait", "0"));
+  ASSERT_TRUE(rpg.world.SetNpcProperty("elder", "move", "random"));
+  for (int i = 0; i < 600 && !rpg.world.npcs[0].actor.moving; ++i) rpg.world.Step({}, 1.0f / 60);
+  ASSERT_TRUE(rpg.world.npcs[0].actor.moving);
+  lines = describe_at(8, 56);
+  EXPECT_TRUE(has(lines, "マップ town・主人公 5,6・NPC 1（動く 1）")) << ::testing::PrintToString(lines);
+  const rpg::GridActor& elder = rpg.world.npcs[0].actor;
+  EXPECT_EQ(ShapesOf(overlay, 0x40D0FF), (std::vector<std::vector<float>>{{0, elder.x - 8, elder.y - 16, 16, 16}}));
+  EXPECT_TRUE(ShapesOf(overlay, 0x909090).empty());
+
+  // Hidden, he is neither boxed nor counted.
+  ASSERT_TRUE(rpg.world.SetNpcActive("elder", false));
+  lines = describe_at(8, 56);
+  EXPECT_TRUE(has(lines, "マップ town・主人公 5,6・NPC 0（動く 0）")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(ShapesOf(overlay, 0x40D0FF).empty());
+}
+
+// The sample's battle b1 as the debug view shows it from the tactics host:
+// the board's grid untinted, each unit on the board boxed inside its cell
+// in its side's colour with its name, the line of counts with the turn and
+// the side to move, and the pointer's cell by its number.
+TEST_F(SampleDebugViewTest, TheSampleBattleShowsItsUnitsFromTheTacticsHost) {
+  game2d::Game2DTacticsHost& tactics = genres.tactics;
+  ASSERT_NO_FATAL_FAILURE(Open(320, 180, kGame2DTactics));
+  std::string error;
+  ASSERT_TRUE(genres.rpg.NewGame(&error)) << error;
+  ASSERT_EQ(tactics.LoadDatabase("tac"), 0) << ::testing::PrintToString(tactics.Problems());
+  ASSERT_TRUE(tactics.LoadBattleByName("b1", &error)) << error;
+  // The 10 x 8 board of 16-pixel cells lies in the middle of the screen,
+  // at 80,26; the pointer on cell 2,2.
+  host.PointerState().lastSample.x = 80 + 2 * 16 + 5;
+  host.PointerState().lastSample.y = 26 + 2 * 16 + 5;
+  host.DescribeForDebug();
+  const std::vector<std::string>& lines = overlay.StatusLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "カメラ -80,-26 ×1.00");
+  for (const char* line : {"盤 10x8・ユニット 2・ターン 1・陣営 0", "升 2,2（番号 22）"}) {
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line << ::testing::PrintToString(lines);
+  }
+  EXPECT_EQ(ShapesOf(overlay, 0x40A0FF), (std::vector<std::vector<float>>{{0, 97, 123, 14, 14}, {3, 98, 126, 0, 0}}))
+      << "the hero deployed at cell 1,6";
+  EXPECT_EQ(ShapesOf(overlay, 0xFF4040), (std::vector<std::vector<float>>{{0, 209, 59, 14, 14}, {3, 210, 62, 0, 0}}))
+      << "the slime at cell 8,2";
+  std::vector<std::string> names;
+  for (const DebugShape& shape : overlay.Shapes()) {
+    if (shape.kind == 3 && (shape.colour == 0x40A0FF || shape.colour == 0xFF4040)) names.push_back(shape.text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"slime1", "hero"})) << "in the board's order";
+  EXPECT_EQ(ShapesOf(overlay, 0xFFFF00), (std::vector<std::vector<float>>{{0, 112, 58, 16, 16}})) << "the pointer's cell";
+  EXPECT_TRUE(ShapesOf(overlay, 0x8080FF).empty()) << "a board is not tinted";
 }
 
 // ---- the frame profiler ----

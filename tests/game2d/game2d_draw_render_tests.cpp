@@ -1,15 +1,20 @@
 // The 2D host's drawing routines on the real sprite batch (lavapipe): a
 // sheet's frames tiled as a background, a boss bar from the soft disc and
-// a touch button, read back and compared with our own golden.
+// a touch button, read back and compared with our own golden; a platform
+// run's last frame; and the sample's RPG town under the debug view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
 #include "game2d/platform_kill_fixture.h"
+#include "game2d/sample_script_texts.h"
 #include "game2d/scripted_game2d_platform.h"
 #include "game2d/sprite_batch_golden.h"
+#include "platform/image_codec.h"
 #include "render/render_test_support.h"
 #include "runtime/core/pcg32.h"
 #include "runtime/game2d/game2d_log.h"
@@ -19,6 +24,9 @@
 #include "runtime/game2d/worlds/platform_world.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/tools/debug_overlay.h"
+#include "runtime/genres/genre_host_set.h"
+#include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -90,7 +98,7 @@ TEST(Game2DDrawRender, BackgroundTilesBossBarAndTouchButtonReadBackAsTheGolden) 
 
 // The scripted platform of the host's tests with the real sprite batch, so
 // that the host's frames are drawn on the device.
-class RealBatchPlatform final : public testing::ScriptedPlatform {
+class RealBatchPlatform : public testing::ScriptedPlatform {
  public:
   explicit RealBatchPlatform(RenderCore* core) : m_core(core) {}
   std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
@@ -148,6 +156,99 @@ TEST(Game2DDrawRender, APlatformRunsLastFrameShowsItsShotsAndTheSparksOfAKill) {
     for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
     host.End();
     host.SetPlatform(nullptr);
+    ResetGame2DLogForTest();
+  }
+  core.Finalize();
+}
+
+// The real batch over the sample game's pictures, decoded.
+class SampleGamePlatform final : public RealBatchPlatform {
+ public:
+  using RealBatchPlatform::RealBatchPlatform;
+  bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override {
+    reads.push_back("image " + name);
+    ImageBgra image;
+    if (!EnsureImageCodecs() ||
+        DecodeImageFile(std::string(TORVEX_SAMPLE_DIR) + "/" + name, &image) != ImageCodecStatus::kOk) {
+      return false;
+    }
+    pixels->clear();
+    for (int y = 0; y < image.height; ++y) {
+      const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y * image.stride)];
+      for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* bgra = row + x * 4;
+        pixels->insert(pixels->end(), {bgra[2], bgra[1], bgra[0], bgra[3]});
+      }
+    }
+    *width = image.width;
+    *height = image.height;
+    return true;
+  }
+};
+
+bool RenderTestsAllowTools() { return true; }
+
+// The sample's town with the author tools on, F9 pressed in the run and the
+// pointer on the west wall: over the town's tiles every wall cell is
+// tinted, the elder and the player stand in their boxes, the pointer's
+// cell is outlined, and the lines count the elder and name the wall's code.
+TEST(Game2DDrawRender, TheSampleTownsDebugViewTintsItsWallsAndBoxesTheElder) {
+  if (!test::AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  {
+    SetGame2DLogSink([](const char*) {});
+    rpg::RpgState::Instance().Clear();
+    ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+    SampleGamePlatform platform(&core);
+    Game2DHost& host = Game2DHost::Instance();
+    host.SetPlatform(&platform);
+    host.End();
+    host.InstallModeSteps();
+    host.SetDeveloperGate(&RenderTestsAllowTools);
+    testing::SampleScriptTexts texts;
+    host.SetTextSource(&texts);
+    GenreHostSet genres;
+    host.AttachGenreHosts(&genres.rpg, &genres.tactics);
+    ASSERT_TRUE(host.BeginMode(256, 144, 60, kGame2DRpg));
+    std::string error;
+    ASSERT_TRUE(host.LoadMap("town", "", &error)) << error << ::testing::PrintToString(platform.reads);
+    // F9 down in the second frame (the first one's keys are held from
+    // before the run); the mouse (in design pixels, five to a game pixel)
+    // on the wall cell 0,3 all along.
+    std::vector<testing::ScriptedDriver::Frame> frames(8);
+    for (testing::ScriptedDriver::Frame& frame : frames) {
+      frame.input.mouseX = 5 * 40;
+      frame.input.mouseY = 5 * 56;
+      frame.input.mouseInside = 1;
+    }
+    constexpr int kF9 = 0x78;
+    frames[1].input.keys[kF9] = 1;
+    platform.next_frames = frames;
+    host.Run(0);
+    Game2DDebugOverlay& overlay = host.DebugOverlay();
+    ASSERT_TRUE(overlay.IsVisible());
+    const std::vector<std::string>& lines = overlay.StatusLines();
+    for (const char* line : {"マップ town・主人公 5,6・NPC 1（動く 0）", "升 0,3 当たり 1"}) {
+      EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end())
+          << line << ::testing::PrintToString(lines);
+    }
+    ASSERT_NE(platform.real, nullptr);
+    testing::ExpectSpriteBatchMatchesGolden(platform.real, 256, 144, TORVEX_GAME2D_TEST_DATA_DIR,
+                                            TORVEX_GAME2D_DIFF_DIR, "rpg_town_debug_view");
+    EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+    overlay.HandleKeys({}, 0.016);
+    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+    overlay.HandleKeys({}, 0.016);
+    EXPECT_FALSE(overlay.IsVisible());
+    for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
+    host.End();
+    host.AttachGenreHosts(nullptr, nullptr);
+    host.SetDeveloperGate(nullptr);
+    host.SetTextSource(nullptr);
+    host.SetPlatform(nullptr);
+    rpg::RpgState::Instance().Clear();
     ResetGame2DLogForTest();
   }
   core.Finalize();

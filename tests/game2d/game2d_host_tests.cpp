@@ -1352,10 +1352,8 @@ TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
   host().AttachGenreHosts(&m_rpg, &m_tactics);
 }
 
-class FieldOfNpcs final : public testing::QuietRpgHost {
+class FieldWithCounters final : public testing::QuietRpgHost {
  public:
-  RpgDebugField field;
-  RpgDebugField DescribeField() const override { return field; }
   GenreProfileSample profile;
   void ProfileCounters(GenreProfileSample* out) override { *out = profile; }
 };
@@ -1397,7 +1395,7 @@ bool ProfilerGateYes() { return true; }
 // mode's host counts (tiles, NPCs, units, planner time, highlighted cells,
 // texts and the mode), and leave the other mode's columns at 0.
 TEST_F(Game2DHostTest, TheProfilersRpgAndTacticsColumnsComeFromTheirHosts) {
-  FieldOfNpcs rpg;
+  FieldWithCounters rpg;
   rpg.profile.tiles = 21;
   rpg.profile.npcs = 3;
   rpg.profile.units = 99;  // not an RPG column
@@ -1455,32 +1453,6 @@ TEST_F(Game2DHostTest, TheProfilersRpgAndTacticsColumnsComeFromTheirHosts) {
   host().SetDeveloperGate(nullptr);
   host().AttachGenreHosts(&m_rpg, &m_tactics);
   std::remove(csv.c_str());
-}
-
-TEST_F(Game2DHostTest, RpgDebugViewBoxesStandOnTheirPositionsInTheirColours) {
-  FieldOfNpcs rpg;
-  host().AttachGenreHosts(&rpg, &m_tactics);
-  rpg.field.map = "town";
-  rpg.field.columns = 4;
-  rpg.field.rows = 3;
-  rpg.field.tileWidth = rpg.field.tileHeight = 16;
-  rpg.field.playerX = 40;
-  rpg.field.playerY = 32;
-  rpg.field.playerColumn = 2;
-  rpg.field.playerRow = 1;
-  rpg.field.npcs = {{8, 16, true}, {24, 48, false}, {56, 16, true}};
-  DebugCamera camera;
-  camera.zoom = 0;  // counts as 1
-  camera.offsetY = 10;
-  ShapeLog shapes;
-  std::vector<std::string> status;
-  DescribeRpgForDebug(camera, -1000, -1000, shapes, &status);
-  // No cell is on screen (half sizes 0): the map's border, then the boxes.
-  EXPECT_EQ(shapes.outlines, (std::vector<std::string>{"0,10 64x48 FFFFFF", "0,10 16x16 40D0FF", "16,42 16x16 909090",
-                                                       "48,10 16x16 40D0FF", "32,26 16x16 40FF40"}));
-  EXPECT_EQ(shapes.fills, 0);
-  EXPECT_EQ(status, std::vector<std::string>{"マップ town・主人公 2,1・NPC 3（動く 2）"});
-  host().AttachGenreHosts(&m_rpg, &m_tactics);
 }
 
 TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBackWhenRemoved) {

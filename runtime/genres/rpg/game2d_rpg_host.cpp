@@ -179,15 +179,28 @@ RpgDebugField Game2DRpgHost::DescribeField() const {
   RpgDebugField field;
   if (!mapLoaded) return field;
   field.map = currentMap;
-  field.columns = map.width;
-  field.rows = map.height;
-  field.tileWidth = map.tileWidth;
-  field.tileHeight = map.tileHeight;
+  // The grid is the one the field walks on: its size and its codes, tile
+  // changes included.
+  const TileCollisionView& cells = world.collision;
+  field.columns = cells.Width();
+  field.rows = cells.Height();
+  field.tileWidth = cells.TileWidth();
+  field.tileHeight = cells.TileHeight();
+  if (field.columns > 0 && field.rows > 0) {
+    field.cellCodes.reserve(static_cast<std::size_t>(field.columns) * static_cast<std::size_t>(field.rows));
+    for (std::int32_t row = 0; row < field.rows; ++row) {
+      for (std::int32_t column = 0; column < field.columns; ++column) field.cellCodes.push_back(cells.CellAt(column, row));
+    }
+  }
   const rpg::Point2 at = world.PlayerPosition();
   field.playerX = at.x;
   field.playerY = at.y;
   field.playerColumn = world.PlayerCellX();
   field.playerRow = world.PlayerCellY();
+  // The NPCs the field draws, each on its feet, with its own moving flag.
+  for (const rpg::FieldNpc& npc : world.npcs) {
+    if (npc.Active()) field.npcs.push_back({npc.actor.x, npc.actor.y, npc.actor.moving});
+  }
   return field;
 }
 
