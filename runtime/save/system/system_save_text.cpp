@@ -566,7 +566,8 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
   std::vector<std::uint8_t> kept = bytes;
   const NulLineDrop drop = DropLinesHoldingNul(&kept);
   if (drop.nul_lines > 0) {
-    // A zeroed stretch inside a UTF-16 file: only its lines are lost.
+    // A zeroed stretch inside a UTF-16 file: only its lines are lost, with
+    // those that cannot be read without them.
     DebugPrintf("[SystemSave] systemdata drops %zu line(s) holding NUL characters (the first is line %zu); the "
                 "other lines are read path=\"%.*s\"\n",
                 drop.nul_lines, drop.first_nul_line, static_cast<int>(path.size()), path.data());
