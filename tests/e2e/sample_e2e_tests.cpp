@@ -3125,6 +3125,72 @@ TEST_F(DamagedSaveTest, AZeroedSystemSaveIsKeptAsideAndTheNextFileHoldsNoNul) {
 }
 
 
+// A system save with a NUL inside its [GameConfig] header, or with its last
+// KiB zeroed (the end of [GameConfig]), as a damaged disk leaves it: the
+// start keeps the file in place and drops only the lines it cannot place,
+// with a line. No setting is read or written under another section: with its
+// header gone, the settings are missing, not persistent flags; with the tail
+// gone, every setting before it is kept. The window's new size written at
+// the end of the run leaves none of the NULs in the file.
+TEST_F(DamagedSaveTest, ANulInASectionHeaderOrAZeroedTailOfTheSystemSaveCostsOnlyTheirLines) {
+  const std::string steps = "wait-log [Title] Show() 開始\nwait-frames 5\n";
+  const fs::path save = m_game / "save" / "systemdata.dat";
+  for (const bool header : {true, false}) {
+    SCOPED_TRACE(header ? "a NUL in the header" : "the last KiB zeroed");
+    fs::remove_all(m_game / "save");
+    ASSERT_EQ(Play(steps + "quit\n"), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+    const std::u16string good = DecodeSaveText(bytes);
+    const std::size_t at = good.find(u"[GameConfig]\r\n");
+    ASSERT_NE(at, std::u16string::npos);
+    ASSERT_LT(good.find(u"[PersistFlags]"), at);
+    ASSERT_GT(bytes.size(), 2 + 2 * at + 1024);
+    SectionedText good_text;
+    good_text.LoadText(good);
+    TextPairs flags;
+    ASSERT_TRUE(good_text.GetEntries(u"PersistFlags", &flags));
+    std::size_t from = bytes.size() - 1024;
+    if (header) {
+      from = 2 + 2 * (at + 3);
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), 2, std::uint8_t{0});
+    } else {
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), std::uint8_t{0});
+    }
+    ASSERT_TRUE(WriteWholeFile(save.string(), bytes.data(), bytes.size()));
+    // The settings that lie wholly before the zeroed bytes.
+    SectionedText kept_text;
+    kept_text.LoadText(DecodeSaveText(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + from)));
+    TextPairs kept;
+    if (!header) {
+      ASSERT_TRUE(kept_text.GetEntries(u"GameConfig", &kept));
+      kept.pop_back();  // the line the zeroed bytes began in
+      ASSERT_GT(kept.size(), 10u);
+    }
+
+    ASSERT_EQ(Play(steps + "resize 960 540\nwait-frames 10\nquit\n"), 0)
+        << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+    EXPECT_NE(Terminal().find("[SystemSave] systemdata drops 1 line(s) holding NUL characters"), std::string::npos)
+        << Terminal().substr(0, 3000);
+    EXPECT_EQ(Terminal().find("treated as damaged"), std::string::npos);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_game / "save")) {
+      EXPECT_NE(entry.path().filename().string().rfind("systemdata.dat.bad-", 0), 0u) << entry.path();
+    }
+    ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+    EXPECT_EQ(DecodeSaveText(bytes).find(u'\0'), std::u16string::npos) << "the old file's NULs were carried on";
+    SectionedText written;
+    ASSERT_TRUE(written.LoadFile(save.string()));
+    TextPairs written_flags;
+    ASSERT_TRUE(written.GetEntries(u"PersistFlags", &written_flags));
+    EXPECT_EQ(written_flags, flags);
+    TextPairs settings;
+    EXPECT_EQ(written.GetEntries(u"GameConfig", &settings), !header);
+    for (const auto& pair : kept) {
+      EXPECT_NE(std::find(settings.begin(), settings.end(), pair), settings.end()) << WideToUtf8(pair.first);
+    }
+  }
+}
+
 // The sample's Scene3DTest called from a test scenario's start: the 3D view is
 // begun at 320 x 180 on the program's device, attached to layer 5 and
 // ended; begun again, it answers that it is ready (so the test script attaches

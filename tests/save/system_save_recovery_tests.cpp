@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/crypto.h"
+#include "platform/text.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/system/sdat_container.h"
@@ -234,55 +235,206 @@ TEST_F(SystemSaveRecovery, ZeroedTextSaveIsSetAsideAndNoWriteKeepsItsNuls) {
   }
 }
 
-// A zeroed stretch inside a UTF-16 save (the byte-order mark kept) costs
-// only the lines it touches: they are dropped with a line in the log and
-// never written back, and every other line reads as before. The file stays
+// NUL characters inside a UTF-16 save (the byte-order mark kept) cost the
+// lines they touch, dropped with a line in the log and never written back.
+// A lone NUL inside a value costs its line alone. A zeroed stretch may have
+// covered line ends and a section's header with them, so the lines after it
+// up to the next header, whose section is unknown, go with it: here the rest
+// of [GameConfig]. Every other line reads as before, and the file stays
 // where it is.
-TEST_F(SystemSaveRecovery, NulCharactersInsideATextSaveDropOnlyTheirLines) {
+TEST_F(SystemSaveRecovery, NulCharactersInsideATextSaveDropTheirLinesAndNoneMoves) {
+  std::vector<SavedVar> settings;
+  for (int i = 0; i < 20; ++i) settings.push_back({"config.setting" + std::to_string(i), i});
+  struct Case {
+    const char* name;
+    std::size_t zeroed_bytes;  // from inside config.setting5's line on
+    int last_lost;             // config.setting5 to this one are lost
+    const char* more_dropped;  // the log line of the lines after, or nullptr
+  };
+  const Case cases[] = {
+      {"a NUL inside a value", 2, 5, nullptr},
+      // From config.setting5's line into config.setting10's: one line with
+      // the line ends it took, then the rest of the section and its blank line.
+      {"200 zeroed bytes", 200, 19, "drops 10 more line(s) that cannot be read without those"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSaveDataMode(kWriteModeText);
+    DisplayConfig display;
+    ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+    ASSERT_TRUE(SaveGameConfigVars(settings));
+    ASSERT_TRUE(SavePersistFlags({{"sys.a", 1}}));
+    ASSERT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+    std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+    const std::u16string text = DecodeSaveText(bytes);
+    const std::size_t at = text.find(u"config.setting5=");
+    ASSERT_NE(at, std::u16string::npos);
+    std::fill_n(bytes.begin() + 2 + 2 * (at + 4), c.zeroed_bytes, std::uint8_t{0});
+    ASSERT_TRUE(StartOver(bytes));
+    EXPECT_TRUE(Logged("[SystemSave] systemdata drops 1 line(s) holding NUL characters")) << Log();
+    if (c.more_dropped != nullptr) EXPECT_TRUE(Logged(c.more_dropped)) << Log();
+    if (c.more_dropped == nullptr) EXPECT_FALSE(Logged("more line(s)")) << Log();
+    EXPECT_TRUE(FilesStartingWith("systemdata.dat.bad-").empty());
+    InvalidateSystemSaveCache(true);
+    std::vector<SavedVar> loaded;
+    ASSERT_TRUE(LoadGameConfigVars(&loaded));
+    std::vector<SavedVar> expected;
+    for (const SavedVar& var : settings) {
+      if (var.value < 5 || var.value > c.last_lost) expected.push_back(var);
+    }
+    EXPECT_EQ(loaded, expected);
+    ASSERT_TRUE(LoadPersistFlags(&loaded));
+    EXPECT_EQ(loaded, (std::vector<SavedVar>{{"sys.a", 1}}));
+    WindowRect rect;
+    ASSERT_TRUE(LoadWindowRect(&rect));
+    EXPECT_EQ(rect.right, 300);
+
+    // Any write leaves the dropped lines out; the rest is written back as read.
+    ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
+    const std::u16string written = DecodeSaveText(ReadBytes(SavePath()));
+    EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
+    EXPECT_EQ(written.find(u"%00"), std::u16string::npos);
+    EXPECT_EQ(written.find(u"config.setting19=19") != std::u16string::npos, c.last_lost < 19);
+    ClearLog();
+    InvalidateSystemSaveCache(true);
+    ASSERT_TRUE(LoadGameConfigVars(&loaded));
+    EXPECT_EQ(loaded, expected);
+    EXPECT_FALSE(Logged("holding NUL characters"));
+    for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+      std::filesystem::remove(GetSaveFolderPath() + name);
+    }
+    ResetSystemSaveStateForTests();
+  }
+}
+
+// A zeroed stretch of 200 bytes over the header of [GameConfig], from inside
+// the last line of [PersistFlags] before it, as a damaged disk leaves it:
+// the settings after it are not read as persistent flags, at this start or
+// later, and no write puts them there. [GameConfig] reads as missing, so the
+// game sets its settings anew, and they land in a [GameConfig] of their own.
+TEST_F(SystemSaveRecovery, AZeroedStretchOverASectionHeaderMovesNoSettingIntoAnotherSection) {
   SetSaveDataMode(kWriteModeText);
   DisplayConfig display;
   ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+  const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}, {"sys.c", 3}};
+  ASSERT_TRUE(SavePersistFlags(flags));
   std::vector<SavedVar> settings;
-  for (int i = 0; i < 20; ++i) settings.push_back({"config.setting" + std::to_string(i), i});
+  for (int i = 0; i < 57; ++i) settings.push_back({"config.setting" + std::to_string(i), 100 + i});
   ASSERT_TRUE(SaveGameConfigVars(settings));
-  ASSERT_TRUE(SavePersistFlags({{"sys.a", 1}}));
   ASSERT_TRUE(SaveWindowRect({10, 20, 300, 400}));
   std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
   const std::u16string text = DecodeSaveText(bytes);
-  const std::size_t at = text.find(u"config.setting5=");
+  const std::size_t at = text.find(u"sys.c=3");
   ASSERT_NE(at, std::u16string::npos);
-  // 200 bytes (100 characters) from the middle of config.setting5's line on.
-  std::fill_n(bytes.begin() + 2 + 2 * (at + 4), 200, std::uint8_t{0});
+  ASSERT_LT(at, text.find(u"[GameConfig]"));
+  std::fill_n(bytes.begin() + 2 + 2 * (at + 2), 200, std::uint8_t{0});
   ASSERT_TRUE(StartOver(bytes));
   EXPECT_TRUE(Logged("[SystemSave] systemdata drops 1 line(s) holding NUL characters")) << Log();
+  EXPECT_TRUE(Logged("more line(s) that cannot be read without those")) << Log();
   EXPECT_TRUE(FilesStartingWith("systemdata.dat.bad-").empty());
-  InvalidateSystemSaveCache(true);
-  std::vector<SavedVar> loaded;
-  ASSERT_TRUE(LoadGameConfigVars(&loaded));
-  // The zeroed stretch ran from config.setting5's line into config.setting10's,
-  // so their line ends went with it: one line, six settings.
-  std::vector<SavedVar> expected;
-  for (const SavedVar& var : settings) {
-    if (var.value < 5 || var.value > 10) expected.push_back(var);
-  }
-  EXPECT_EQ(loaded, expected);
-  ASSERT_TRUE(LoadPersistFlags(&loaded));
-  EXPECT_EQ(loaded, (std::vector<SavedVar>{{"sys.a", 1}}));
-  WindowRect rect;
-  ASSERT_TRUE(LoadWindowRect(&rect));
-  EXPECT_EQ(rect.right, 300);
 
-  // Any write leaves the damaged line out; the rest is written back as read.
-  ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
-  const std::u16string written = DecodeSaveText(ReadBytes(SavePath()));
-  EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
-  EXPECT_EQ(written.find(u"%00"), std::u16string::npos);
-  EXPECT_NE(written.find(u"config.setting19=19"), std::u16string::npos);
-  ClearLog();
+  const auto check = [this, &flags](const char* when) {
+    SCOPED_TRACE(when);
+    InvalidateSystemSaveCache(true);
+    std::vector<SavedVar> loaded;
+    ASSERT_TRUE(LoadPersistFlags(&loaded));
+    EXPECT_EQ(loaded, std::vector<SavedVar>(flags.begin(), flags.end() - 1));
+    WindowRect rect;
+    ASSERT_TRUE(LoadWindowRect(&rect));
+    EXPECT_EQ(rect.bottom, 420);
+    EXPECT_EQ(DecodeSaveText(ReadBytes(SavePath())).find(u'\0'), std::u16string::npos);
+    SectionedText written;
+    ASSERT_TRUE(written.LoadFile(SavePath()));
+    for (const TextSection& section : written.sections()) {
+      for (const TextLine& line : section.lines) {
+        if (line.key.rfind(u"config.", 0) == 0) {
+          EXPECT_EQ(section.name, u"GameConfig") << "a setting was written under another section";
+        }
+      }
+    }
+  };
+  std::vector<SavedVar> loaded;
+  EXPECT_FALSE(LoadGameConfigVars(&loaded)) << "the settings' section went with its header";
+  ASSERT_TRUE(SaveWindowRect({10, 20, 300, 420}));
+  check("after a save of another section");
+  // The game finds its settings missing and sets them again.
+  ASSERT_TRUE(SaveGameConfigVars({{"config.vol.bgm", 10}}));
+  check("after the settings are saved again");
   InvalidateSystemSaveCache(true);
   ASSERT_TRUE(LoadGameConfigVars(&loaded));
-  EXPECT_EQ(loaded, expected);
-  EXPECT_FALSE(Logged("holding NUL characters"));
+  EXPECT_EQ(loaded, (std::vector<SavedVar>{{"config.vol.bgm", 10}}));
+}
+
+// A UTF-16 save whose last 4 KiB block was zeroed (the commonest damage of a
+// power loss beside a zeroed head), from its 4 KiB boundary or as its last
+// 4096 bytes, is not cut short: the run of NULs to its end is a line the NUL
+// rule drops, and every line before it reads, whether the tail lay in a
+// list of settings or inside a blob, whose short data is then not read. The
+// file stays in place and the next write leaves the NULs out.
+TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
+  const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}};
+  std::vector<SavedVar> settings;
+  for (int i = 0; i < 400; ++i) settings.push_back({"config.setting" + std::to_string(i), i});
+  std::vector<std::uint8_t> backlog(6000, 0x5A);
+  struct Case {
+    const char* name;
+    bool backlog_last;        // the file ends in a [Backlog] blob
+    bool from_block_boundary; // else the last 4096 bytes
+  };
+  const Case cases[] = {
+      {"settings last, the block from its boundary", false, true},
+      {"settings last, the last 4096 bytes", false, false},
+      {"a blob last, the block from its boundary", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSaveDataMode(kWriteModeText);
+    DisplayConfig display;
+    ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+    ASSERT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+    ASSERT_TRUE(SavePersistFlags(flags));
+    ASSERT_TRUE(SaveGameConfigVars(settings));
+    if (c.backlog_last) ASSERT_TRUE(SaveBacklogBlob(backlog));
+    std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+    ASSERT_GT(bytes.size(), 8192u);
+    const std::size_t from = c.from_block_boundary ? (bytes.size() - 1) / 4096 * 4096 : bytes.size() - 4096;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), std::uint8_t{0});
+    // The settings that lie wholly before the zeroed bytes.
+    const std::u16string before = DecodeSaveText(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + from));
+    std::vector<SavedVar> kept;
+    for (const SavedVar& var : settings) {
+      if (before.find(Utf8ToWide(var.name + "=" + std::to_string(var.value) + "\r\n")) != std::u16string::npos) {
+        kept.push_back(var);
+      }
+    }
+    ASSERT_GT(kept.size(), 100u);
+    ASSERT_TRUE(StartOver(bytes));
+    EXPECT_TRUE(Logged("[SystemSave] systemdata drops 1 line(s) holding NUL characters")) << Log();
+    EXPECT_FALSE(Logged("ends early")) << Log();
+    EXPECT_TRUE(FilesStartingWith("systemdata.dat.bad-").empty());
+    InvalidateSystemSaveCache(true);
+    std::vector<SavedVar> loaded;
+    ASSERT_TRUE(LoadPersistFlags(&loaded));
+    EXPECT_EQ(loaded, flags);
+    ASSERT_TRUE(LoadGameConfigVars(&loaded));
+    EXPECT_EQ(loaded, c.backlog_last ? settings : kept);
+    std::vector<std::uint8_t> blob;
+    ASSERT_TRUE(LoadBacklogBlob(&blob));
+    EXPECT_TRUE(blob.empty());
+    WindowRect rect;
+    ASSERT_TRUE(LoadWindowRect(&rect));
+    EXPECT_EQ(rect.right, 300);
+
+    ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
+    EXPECT_EQ(DecodeSaveText(ReadBytes(SavePath())).find(u'\0'), std::u16string::npos);
+    InvalidateSystemSaveCache(true);
+    ASSERT_TRUE(LoadGameConfigVars(&loaded));
+    EXPECT_EQ(loaded, c.backlog_last ? settings : kept);
+    for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+      std::filesystem::remove(GetSaveFolderPath() + name);
+    }
+    ResetSystemSaveStateForTests();
+  }
 }
 
 TEST_F(SystemSaveRecovery, EmptyFileWithoutBakStillLoadsAsBefore) {

@@ -1,6 +1,8 @@
 // The record, the line-preserving text model and the plain-text form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/text.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/system/sdat_container.h"
@@ -224,6 +226,62 @@ TEST_F(SystemSaveTextFile, EverySectionAtItsCapFitsBothFormsAndALargerRecordLeav
   larger.VarSnapBlob.resize(kSdatMaxPlainSize, 1);
   EXPECT_FALSE(WriteSdatContainer(container, larger, kWriteModeCompressed));
   EXPECT_EQ(ReadBytes(container), container_before);
+}
+
+// A NUL inside a section's header, as a damaged disk leaves it: the header
+// goes with the NUL rule's line, and the section's lines, whose section is
+// now unknown, go with it. The file reads, and is written back by the next
+// save, like one without that section: no line is read or written under
+// another section (the one before, or none for the first).
+TEST_F(SystemSaveTextFile, ANulInASectionHeaderCostsThatSectionAndNoOther) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  const SystemSaveData full = FullRecord();
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), full, full.presenceMask));
+  const std::u16string good = DecodeSaveText(ReadBytes(SavePath()));
+  // Reads `text` as the file, then writes what was read back with a new
+  // frame rate, as a section save does.
+  const auto read_and_save = [this](const std::u16string& text, SystemSaveData* read, std::u16string* written) {
+    WriteBytes(SavePath(), EncodeSaveText(text));
+    read->Reset();
+    ASSERT_TRUE(ReadSystemDataText(SavePath(), read));
+    SystemSaveData changed = *read;
+    changed.FPS = 30;
+    changed.presenceMask |= HasFps;
+    ASSERT_TRUE(WriteSystemDataText(SavePath(), changed, changed.presenceMask));
+    *written = DecodeSaveText(ReadBytes(SavePath()));
+  };
+  for (const char16_t* name : {u"SystemSave", u"Display", u"Startup", u"Window", u"SaveRedirect", u"FontSettings",
+                               u"ReadFlags", u"GameConfig", u"PersistFlags", u"Backlog", u"Gallery", u"VarSnapGlobal",
+                               u"Graphics"}) {
+    SCOPED_TRACE(WideToUtf8(name));
+    const std::u16string header = u"[" + std::u16string(name) + u"]\r\n";
+    const std::size_t at = good.find(header);
+    ASSERT_NE(at, std::u16string::npos);
+    const std::size_t next = good.find(u"\r\n[", at + header.size());
+    const std::size_t end = next == std::u16string::npos ? good.size() : next + 2;
+    std::u16string without = good;
+    without.erase(at, end - at);
+    std::u16string damaged = good;
+    damaged[at + 3] = u'\0';
+
+    SystemSaveData expected;
+    std::u16string expected_written;
+    read_and_save(without, &expected, &expected_written);
+    ClearLog();
+    SystemSaveData read;
+    std::u16string written;
+    read_and_save(damaged, &read, &written);
+    const std::size_t line = static_cast<std::size_t>(std::count(good.begin(), good.begin() + at, u'\n')) + 1;
+    EXPECT_TRUE(Logged("drops 1 line(s) holding NUL characters (the first is line " + std::to_string(line) + ")"))
+        << Log();
+    EXPECT_TRUE(Logged("more line(s) that cannot be read without those: a section whose header may have gone with "
+                       "them, or read flags or a blob that lost a line (the first is line " +
+                       std::to_string(line + 1) + "); no section reads them"))
+        << Log();
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(written, expected_written);
+    EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
+  }
 }
 
 TEST_F(SystemSaveTextFile, CubicStrengthIsStoredWithTwoDecimals) {

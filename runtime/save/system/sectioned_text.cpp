@@ -26,6 +26,49 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 
 bool IsBlank(const TextLine& line) { return TrimText(line.raw).empty(); }
 
+bool IsHeaderText(std::u16string_view trimmed) {
+  return trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']';
+}
+
+// The read flags and the blobs: a Count or Size and the Data lines it counts,
+// read only as a whole.
+bool IsReadWholeSection(std::u16string_view name) {
+  for (std::u16string_view whole : {u"ReadFlags", u"Backlog", u"Gallery", u"VarSnapGlobal"}) {
+    if (SectionNameEquals(name, whole)) return true;
+  }
+  return false;
+}
+
+// Whether a NUL of a line may stand where a line end was: two NULs side by
+// side or one after a CR (a zeroed stretch that may have covered line ends).
+bool NulMayHideLineEnd(std::u16string_view line) {
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == 0 && (line[i - 1] == 0 || line[i - 1] == u'\r')) return true;
+  }
+  return false;
+}
+
+// Whether a line holding NUL characters may have held a section header: a
+// NUL where a line end may have been (and a header among the lines it
+// covered), a bracket (a header with a NUL inside, or one joined to its
+// neighbour where a NUL took the line end between them), or a NUL at both
+// ends (a header whose brackets went).
+bool MayHoldSectionHeader(std::u16string_view line) {
+  if (NulMayHideLineEnd(line) || line.find_first_of(u"[]") != std::u16string_view::npos) return true;
+  const std::u16string trimmed = TrimText(line);
+  return trimmed.size() >= 3 && trimmed.front() == 0 && trimmed.back() == 0;
+}
+
+// Whether a line holding NUL characters is one header line and no more: no
+// NUL where a line end may have been, and in brackets, or a NUL in place of
+// either.
+bool IsHeaderAlone(std::u16string_view line) {
+  if (NulMayHideLineEnd(line)) return false;
+  const std::u16string trimmed = TrimText(line);
+  return trimmed.size() >= 2 && (trimmed.front() == u'[' || trimmed.front() == 0) &&
+         (trimmed.back() == u']' || trimmed.back() == 0);
+}
+
 bool IsUtf16SaveText(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
 }
@@ -95,36 +138,72 @@ bool IsNulDamagedText(const std::vector<std::uint8_t>& bytes) {
   return std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end();
 }
 
-std::size_t DropLinesHoldingNul(std::vector<std::uint8_t>* bytes, std::size_t* first_line) {
-  if (first_line != nullptr) *first_line = 0;
-  if (!IsUtf16SaveText(*bytes)) return 0;
+NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
+  NulLineDrop drop;
+  if (!IsUtf16SaveText(*bytes)) return drop;
   const std::vector<std::uint8_t>& in = *bytes;
   std::vector<std::uint8_t> kept(in.begin(), in.begin() + 2);
   kept.reserve(in.size());
-  std::size_t dropped = 0;
+  const auto orphan = [&drop](std::size_t lines, std::size_t first) {
+    if (lines == 0) return;
+    if (drop.orphaned_lines == 0) drop.first_orphaned_line = first;
+    drop.orphaned_lines += lines;
+  };
+  // Past a dropped line that may have held the header of the lines after it:
+  // they belong to no known section until the next header.
+  bool sectionless = false;
+  // The section the kept lines are in: whether it reads only whole, where its
+  // header lies in `kept`, the header's line number and the lines kept of it.
+  bool whole_only = false;
+  std::size_t section_at = 0;
+  std::size_t section_line = 0;
+  std::size_t section_kept = 0;
   std::size_t line_number = 1;
   std::size_t line_start = 2;
-  bool holds_nul = false;
+  std::u16string line;
   // Code units two bytes at a time; an odd last byte stays with the last line.
   for (std::size_t i = 2; i < in.size(); i += 2) {
     const bool whole_unit = i + 1 < in.size();
-    if (whole_unit && in[i] == 0 && in[i + 1] == 0) holds_nul = true;
-    const bool line_end = whole_unit && in[i] == 0x0A && in[i + 1] == 0;
+    const char16_t unit = whole_unit ? static_cast<char16_t>(in[i] | (in[i + 1] << 8)) : u'\0';
+    const bool line_end = whole_unit && unit == u'\n';
+    if (whole_unit && !line_end) line.push_back(unit);
     const bool last = i + 2 >= in.size();
     if (!line_end && !last) continue;
     const std::size_t line_after = std::min(i + 2, in.size());
-    if (holds_nul) {
-      if (dropped++ == 0 && first_line != nullptr) *first_line = line_number;
-    } else {
+    const std::u16string trimmed = TrimText(line);
+    bool keep = true;
+    if (line.find(u'\0') != std::u16string::npos) {
+      keep = false;
+      if (drop.nul_lines++ == 0) drop.first_nul_line = line_number;
+      if (!sectionless && whole_only && !IsHeaderAlone(line)) {
+        // A list or blob without one of its lines cannot be read, and a short
+        // copy written back would read as a file cut short: it goes whole.
+        kept.resize(section_at);
+        orphan(section_kept, section_line);
+        sectionless = true;
+      }
+      sectionless = sectionless || MayHoldSectionHeader(line);
+    } else if (IsHeaderText(trimmed)) {
+      sectionless = false;
+      whole_only = IsReadWholeSection(TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)));
+      section_at = kept.size();
+      section_line = line_number;
+      section_kept = 0;
+    } else if (sectionless) {
+      keep = false;
+      orphan(1, line_number);
+    }
+    if (keep) {
       kept.insert(kept.end(), in.begin() + static_cast<std::ptrdiff_t>(line_start),
                   in.begin() + static_cast<std::ptrdiff_t>(line_after));
+      ++section_kept;
     }
-    holds_nul = false;
+    line.clear();
     line_start = line_after;
     ++line_number;
   }
-  if (dropped > 0) *bytes = std::move(kept);
-  return dropped;
+  if (drop.total() > 0) *bytes = std::move(kept);
+  return drop;
 }
 
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text) {
@@ -157,7 +236,7 @@ bool SectionedText::LoadFile(std::string_view path) {
   m_original_bytes = bytes;
   m_loaded_from_text = true;
   // A damaged line is neither read nor written back: the next write leaves it out.
-  m_dropped_nul_lines = DropLinesHoldingNul(&bytes, nullptr);
+  m_dropped_nul_lines = DropLinesHoldingNul(&bytes).total();
   LoadText(DecodeSaveText(bytes));
   return true;
 }
@@ -173,7 +252,7 @@ void SectionedText::LoadText(std::u16string_view text) {
     if (!line.empty() && line.back() == u'\r') line.pop_back();
     if (last && line.empty()) break;
     const std::u16string trimmed = TrimText(line);
-    if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
+    if (IsHeaderText(trimmed)) {
       TextSection section;
       section.name = TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2));
       section.named = true;

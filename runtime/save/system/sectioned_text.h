@@ -31,9 +31,10 @@ class SectionedText final {
   /// Replaces the content with the file (at most 16 MiB). A missing, empty,
   /// too large or container ("SDAT") file gives an empty model; so does a
   /// text damaged by NUL bytes (IsNulDamagedText: false). The lines of a
-  /// UTF-16 text that hold a NUL character are left out, so a write drops them.
+  /// UTF-16 text that DropLinesHoldingNul removes are left out, so a write
+  /// drops them.
   bool LoadFile(std::string_view path);
-  /// Lines the last LoadFile left out for a NUL character.
+  /// Lines the last LoadFile left out by the NUL rule (DropLinesHoldingNul).
   std::size_t droppedNulLines() const { return m_dropped_nul_lines; }
   /// Parses text (tests and the loader).
   void LoadText(std::u16string_view text);
@@ -66,11 +67,22 @@ std::u16string DecodeSaveText(const std::vector<std::uint8_t>& bytes);
 /// byte-order mark among them, when the first block went). No text the
 /// writers leave holds one, so no line of such a file is trusted.
 bool IsNulDamagedText(const std::vector<std::uint8_t>& bytes);
+/// What DropLinesHoldingNul left out of a text (line numbers 1-based, 0 when none).
+struct NulLineDrop {
+  std::size_t nul_lines = 0;  ///< lines that held a NUL character
+  std::size_t first_nul_line = 0;
+  std::size_t orphaned_lines = 0;  ///< lines that cannot be read without those
+  std::size_t first_orphaned_line = 0;
+  std::size_t total() const { return nul_lines + orphaned_lines; }
+};
 /// In UTF-16 text bytes (FF FE), removes every line that holds a NUL
-/// character (a zeroed stretch inside the file) and answers how many went,
-/// with the 1-based number of the first in `first_line` (0 when none). Other
-/// bytes are left as they are.
-std::size_t DropLinesHoldingNul(std::vector<std::uint8_t>* bytes, std::size_t* first_line);
+/// character (a zeroed stretch inside the file), and the lines that cannot be
+/// read without it: when it may have held a section header (two NULs side by
+/// side or one after a CR, a bracket, or a NUL at both ends), the lines after
+/// it up to the next header, whose section is unknown; when it lay in the
+/// read flags or a blob, the whole section. No section reads the removed
+/// lines and no write keeps them. Other bytes are left as they are.
+NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes);
 /// FF FE and the UTF-16LE code units.
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text);
 /// Comparison of names and keys: equal length, ASCII case folded.

@@ -234,17 +234,27 @@ void MeasureHexBlob(const TextPairs& pairs, std::uint64_t* size, std::uint64_t* 
   }
 }
 
+// Whether the last line of a UTF-16 text has no line end, as in a file cut
+// short. A run of NUL characters to the end is a zeroed tail, not a cut: the
+// NUL rule drops its line, and the lines before it are read.
+bool LastLineUnended(const std::vector<std::uint8_t>& bytes) {
+  const std::size_t n = bytes.size();
+  if (n >= 4 && n % 2 == 0 && bytes[n - 2] == 0 && bytes[n - 1] == 0) return false;
+  return n < 4 || bytes[n - 2] != 0x0A || bytes[n - 1] != 0x00;
+}
+
 // Whether the sections of a file in the form our writer leaves (UTF-16)
 // end early, as a file cut short by a crash or a full disk does: its last
 // line has no line end, its read flags are fewer than their Count, or a blob's
 // Data lines hold fewer bytes than its Size. What is left of such a file
 // reads as a valid save with its tail missing. Hand-written files (UTF-8)
-// are read as they are.
-bool SystemTextEndsEarly(std::string_view path, const SectionedText& text, const SystemSaveData& record,
-                         std::string* why) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes) || bytes.size() <= 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return false;
-  if (bytes.size() < 4 || bytes[bytes.size() - 2] != 0x0A || bytes[bytes.size() - 1] != 0x00) {
+// are read as they are. `bytes` are the file's bytes as read; the NUL rule
+// took the read flags or a blob that lost a line whole, so no list it
+// shortened is left to count.
+bool SystemTextEndsEarly(const std::vector<std::uint8_t>& bytes, const SectionedText& text,
+                         const SystemSaveData& record, std::string* why) {
+  if (bytes.size() <= 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return false;
+  if (LastLineUnended(bytes)) {
     *why = "最後の行に行の終わりがない";
     return true;
   }
@@ -551,23 +561,32 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
                 bytes.size(), first, static_cast<int>(path.size()), path.data());
     return false;
   }
-  std::size_t first_line = 0;
-  const std::size_t dropped = DropLinesHoldingNul(&bytes, &first_line);
-  if (dropped > 0) {
-    // A zeroed stretch inside a UTF-16 file: only its lines are lost.
+  // Whether the file was cut short is told by the bytes as read, before the
+  // NUL rule takes any line.
+  std::vector<std::uint8_t> kept = bytes;
+  const NulLineDrop drop = DropLinesHoldingNul(&kept);
+  if (drop.nul_lines > 0) {
+    // A zeroed stretch inside a UTF-16 file: only its lines are lost, with
+    // those that cannot be read without them.
     DebugPrintf("[SystemSave] systemdata drops %zu line(s) holding NUL characters (the first is line %zu); the "
                 "other lines are read path=\"%.*s\"\n",
-                dropped, first_line, static_cast<int>(path.size()), path.data());
+                drop.nul_lines, drop.first_nul_line, static_cast<int>(path.size()), path.data());
+  }
+  if (drop.orphaned_lines > 0) {
+    DebugPrintf("[SystemSave] systemdata drops %zu more line(s) that cannot be read without those: a section whose "
+                "header may have gone with them, or read flags or a blob that lost a line (the first is line %zu); "
+                "no section reads them path=\"%.*s\"\n",
+                drop.orphaned_lines, drop.first_orphaned_line, static_cast<int>(path.size()), path.data());
   }
   IniDocument doc;
-  if (!doc.LoadBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) return false;
+  if (!doc.LoadBytes(std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()))) return false;
   ReadFirstPass(FirstPass(doc), &record);
   SectionedText text;
   const bool second_pass = text.LoadFile(path);
   if (!second_pass && size > 0) return false;  // the sections must not be lost silently
   if (second_pass) ReadSecondPass(text, &record);
   std::string why;
-  if (second_pass && SystemTextEndsEarly(path, text, record, &why)) {
+  if (second_pass && SystemTextEndsEarly(bytes, text, record, &why)) {
     // Read as damaged, like a file that does not decode: the caller keeps
     // the copy aside and tries the backups.
     DebugPrintf("[SystemSave] systemdata text ends early (%s); treated as damaged path=\"%.*s\"\n", why.c_str(),

@@ -13,6 +13,7 @@
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/save/system/sectioned_text.h"
 #include "runtime/save/system/system_save_data.h"
 #include "tools/pack_writer.h"
 #include "tools/savemanager/manager_test_fixture.h"
@@ -178,43 +179,133 @@ TEST_F(SettingsModelTest, AnUnreadableSystemDataStaysUntilASaveKeepsItAsBackup) 
   }
 }
 
-// NUL characters inside a UTF-16 save (the byte-order mark kept) cost only
-// their line, as in the game: the tool reads every other value without a
-// warning, and its save writes the file without that line.
-TEST_F(SettingsModelTest, NulCharactersInsideASystemDataDropOnlyTheirLine) {
-  WriteSystemData(SaveDir(), WithSettings(Record(""), 20), torvex::kWriteModeText);
-  std::string bytes = ReadText(SaveDir() / "systemdata.dat");
-  const std::string utf16_key = std::string("c\0o\0n\0f\0i\0g\0.\0s\0e\0t\0t\0i\0n\0g\0" "5\0=\0", 32);
-  const std::size_t at = bytes.find(utf16_key);
-  ASSERT_NE(at, std::string::npos);
-  // 200 NUL bytes from inside config.setting5's line into config.setting10's.
-  bytes.replace(at + 8, 200, std::string(200, '\0'));
-  WriteText(SaveDir() / "systemdata.dat", bytes);
+// Zeroed bytes inside a UTF-16 save (the byte-order mark kept) cost what they
+// cost in the game. A stretch of 200 bytes from inside config.setting5's line
+// into config.setting10's takes that line and, since it may have covered a
+// section's header, the rest of its section; a zeroed last 4 KiB block is a
+// line dropped, not a file cut short. The tool reads every value before the
+// damage without a warning, and its save leaves the NULs out and keeps them.
+TEST_F(SettingsModelTest, ZeroedBytesInsideASystemDataCostTheirLinesAndNoneMoves) {
+  struct Case {
+    const char* name;
+    int settings;
+    std::size_t (*zeroed_from)(const std::string& bytes);
+    std::size_t zeroed_bytes;  // 0: to the end
+  };
+  const Case cases[] = {
+      {"200 bytes from inside config.setting5's line", 20,
+       [](const std::string& bytes) {
+         return bytes.find(std::string("c\0o\0n\0f\0i\0g\0.\0s\0e\0t\0t\0i\0n\0g\0" "5\0=\0", 32)) + 8;
+       },
+       200},
+      {"the last 4 KiB block", 400, [](const std::string& bytes) { return (bytes.size() - 1) / 4096 * 4096; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(SaveDir());
+    torvex::ResetSystemSaveStateForTests();
+    const torvex::SystemSaveData record = WithSettings(Record(""), c.settings);
+    WriteSystemData(SaveDir(), record, torvex::kWriteModeText);
+    std::string bytes = ReadText(SaveDir() / "systemdata.dat");
+    const std::size_t from = c.zeroed_from(bytes);
+    ASSERT_LT(from, bytes.size());
+    const std::size_t count = c.zeroed_bytes == 0 ? bytes.size() - from : c.zeroed_bytes;
+    bytes.replace(from, count, std::string(count, '\0'));
+    WriteText(SaveDir() / "systemdata.dat", bytes);
+    // The settings that lie wholly before the zeroed bytes.
+    std::string before;
+    ASSERT_TRUE(torvex::TextFileBytesToUtf8(bytes.substr(0, from), &before));
+    std::vector<torvex::SavedVar> kept;
+    for (const torvex::SavedVar& var : record.GameConfigVars) {
+      if (before.find(var.name + "=" + std::to_string(var.value) + "\r\n") != std::string::npos) kept.push_back(var);
+    }
+    ASSERT_GE(kept.size(), 5u);
 
-  SettingsModel model;
-  model.LoadAll();
-  EXPECT_EQ(model.StorageFormat, 1);
-  EXPECT_TRUE(model.SystemDataProblem.empty()) << model.SystemDataProblem;
-  EXPECT_EQ(model.Edit.FPS, 30);
-  EXPECT_EQ(model.Edit.ClientWidth, 1024);
-  std::vector<torvex::SavedVar> expected;
-  for (const torvex::SavedVar& var : WithSettings(Record(""), 20).GameConfigVars) {
-    if (var.value < 5 || var.value > 10) expected.push_back(var);
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.StorageFormat, 1);
+    EXPECT_TRUE(model.SystemDataProblem.empty()) << model.SystemDataProblem;
+    EXPECT_EQ(model.Edit.FPS, 30);
+    EXPECT_EQ(model.Edit.ClientWidth, 1024);
+    EXPECT_EQ(model.Edit.FontFamily, "IPAGothic");
+    EXPECT_EQ(model.Edit.GameConfigVars, kept);
+
+    model.Edit.FPS = 45;
+    ASSERT_TRUE(model.Save());
+    std::string text;
+    ASSERT_TRUE(torvex::TextFileBytesToUtf8(ReadText(SaveDir() / "systemdata.dat"), &text));
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.find("%00"), std::string::npos);
+    SettingsModel again;
+    again.LoadAll();
+    EXPECT_EQ(again.Edit.FPS, 45);
+    // What was read, with the window's mirror variable that the save adds.
+    EXPECT_EQ(again.Edit.GameConfigVars, model.Edit.GameConfigVars);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), again.Edit.GameConfigVars.begin()));
   }
-  EXPECT_EQ(model.Edit.GameConfigVars, expected);
+}
 
-  model.Edit.FPS = 45;
-  ASSERT_TRUE(model.Save());
-  std::string text;
-  ASSERT_TRUE(torvex::TextFileBytesToUtf8(ReadText(SaveDir() / "systemdata.dat"), &text));
-  EXPECT_EQ(text.find('\0'), std::string::npos);
-  EXPECT_EQ(text.find("%00"), std::string::npos);
-  SettingsModel again;
-  again.LoadAll();
-  EXPECT_EQ(again.Edit.FPS, 45);
-  // What was read, with the window's mirror variable that the save adds.
-  EXPECT_EQ(again.Edit.GameConfigVars, model.Edit.GameConfigVars);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), again.Edit.GameConfigVars.begin()));
+// A NUL inside the header of each section the tool reads, and a zeroed
+// stretch of 200 bytes over one from inside the line before it: the tool
+// reads what it reads from a file without that section (and without the line
+// the stretch began in), and its save writes what it writes there, so no
+// value is read, shown or written under another section.
+TEST_F(SettingsModelTest, ANulInASectionHeaderCostsThatSectionAndNoOther) {
+  torvex::SystemSaveData record = WithSettings(Record(""), 20);
+  record.VSync = 0;
+  record.GpuPreference = 2;
+  record.presenceMask |= torvex::HasGraphics;
+  WriteSystemData(SaveDir(), record, torvex::kWriteModeText);
+  const std::string good_bytes = ReadText(SaveDir() / "systemdata.dat");
+  const std::u16string good = torvex::DecodeSaveText(std::vector<std::uint8_t>(good_bytes.begin(), good_bytes.end()));
+  // The model of `text` as the file, and the file its save leaves after a
+  // change of the frame rate.
+  const auto load_and_save = [this](const std::u16string& text, SettingsRecord* read, std::string* written) {
+    const std::vector<std::uint8_t> bytes = torvex::EncodeSaveText(text);
+    WriteText(SaveDir() / "systemdata.dat", std::string(bytes.begin(), bytes.end()));
+    torvex::ResetSystemSaveStateForTests();
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_TRUE(model.SystemDataProblem.empty()) << model.SystemDataProblem;
+    *read = model.Edit;
+    model.Edit.FPS = 45;
+    ASSERT_TRUE(model.Save());
+    *written = ReadText(SaveDir() / "systemdata.dat");
+  };
+  struct Case {
+    const char* section;
+    const char* stretch_from;  // a stretch from inside this line, else one NUL in the header
+  };
+  const Case cases[] = {{"Window", nullptr},     {"FontSettings", nullptr},       {"GameConfig", nullptr},
+                        {"Graphics", nullptr},   {"FontSettings", "ClientHeight="}, {"GameConfig", "StyleColor="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + (c.stretch_from ? " under a stretch" : " with a NUL"));
+    const std::u16string header = u"[" + torvex::Utf8ToWide(c.section) + u"]\r\n";
+    const std::size_t at = good.find(header);
+    ASSERT_NE(at, std::u16string::npos);
+    const std::size_t next = good.find(u"\r\n[", at + header.size());
+    const std::size_t end = next == std::u16string::npos ? good.size() : next + 2;
+    std::u16string damaged = good;
+    std::size_t begin = at;
+    if (c.stretch_from == nullptr) {
+      damaged[at + 3] = u'\0';
+    } else {
+      begin = good.rfind(torvex::Utf8ToWide(c.stretch_from), at);
+      ASSERT_NE(begin, std::u16string::npos);
+      ASSERT_LT(begin + 4 + 100, end);
+      std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(begin + 4), 100, u'\0');
+    }
+    std::u16string without = good;
+    without.erase(begin, end - begin);
+    SettingsRecord expected;
+    std::string expected_written;
+    load_and_save(without, &expected, &expected_written);
+    SettingsRecord read;
+    std::string written;
+    load_and_save(damaged, &read, &written);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(written, expected_written);
+  }
 }
 
 // A huge systemdata.dat (sparse, so it costs no disk) is refused by its size
