@@ -34,6 +34,13 @@
     writes to its update log (WriteUpdateLog's texts, the updater's name
     filled in).
 
+The reference's notes of calls that act otherwise than their names say
+(the hover cursor's file forms, the weather's folders and file name, the
+platform form of defineEnemy, what stays drawn over a 2D game's layer) and
+the passages of the tutorial and the language (one name a declaration, the
+story's pictures over a 2D run, the tactics menu's 道具) must hold the
+words that tell it, while the code that makes it so is there.
+
 Where the keys are listed (README.md's keys, docs/settings.md's paragraph of
 A and S, the tutorial's message-window step), the names the skip key and
 Ctrl depend on must be named: the message-window button S asks for and the
@@ -400,14 +407,18 @@ def read_doc(root, rel):
 
 
 def section(doc, heading, rel):
-    """The lines of the section under the heading line `heading`, up to the next heading of its level or above."""
+    """The lines of the section under the heading line `heading`, up to the next heading of its level or above (a
+    line of a fenced code block, such as a table's `# comment`, is no heading)."""
     lines = doc.split("\n")
     level = len(heading) - len(heading.lstrip("#"))
     for i, line in enumerate(lines):
         if line.strip() == heading:
             out = []
+            fenced = False
             for later in lines[i + 1:]:
-                m = re.match(r"(#+) ", later)
+                if later.startswith("```"):
+                    fenced = not fenced
+                m = None if fenced else re.match(r"(#+) ", later)
                 if m and len(m.group(1)) <= level:
                     break
                 out.append(later)
@@ -493,9 +504,13 @@ def table_argument_rows(heading):
     """The methods of the section's table whose first argument is a table's name."""
     def read(doc, rel):
         names = set()
+        arguments = 2  # the column of the arguments, as the table's head names it
         for line in section(doc, heading, rel):
             cells = re.split(r"(?<!\\)\|", line)
-            if len(cells) > 2 and cells[2].strip().startswith("table:"):
+            heads = [c.strip() for c in cells]
+            if "Arguments" in heads:
+                arguments = heads.index("Arguments")
+            elif len(cells) > arguments and cells[arguments].strip().startswith("table:"):
                 names |= {name_of(s) for s in SPAN_RE.findall(cells[1])}
         return names
     return read
@@ -614,6 +629,15 @@ INPUT_FRAMES = "runtime/input/input_service.cpp"
 SCREEN_DRAWING = "runtime/api/host/screen_show.cpp"
 MENU_BAR_DRAWING = "runtime/render/menu_bar.cpp"
 DOCS_INDEX = "docs/README.md"
+CURSOR_FILES = "platform/cursor_file_qt.cpp"
+SCRIPT_FILES = "runtime/script/system_script_files.cpp"
+SHMUP_METHODS = "runtime/game2d/host/game2d_shmup_methods.cpp"
+COMMAND_MENU = "runtime/genres/tactics/tactics_command_menu.cpp"
+FRAME_COMPOSITION = "runtime/api/host/host_screen.cpp"
+# The story's layers that the composition draws after the image layers, the
+# 2D game's among them.
+STORY_OVER_IMAGES = (r"ComposeImageLayer\(f, l\);[\s\S]*ComposeScriptSprite\(f, sp\);[\s\S]*"
+                     r"ComposeCharacters\(f, screen, now\);[\s\S]*ComposeEventCg\(")
 
 QUESTIONS_HEADING = "## The questions: their kinds and types"
 SAVE_SCREENS_HEADING = "### Save and load screens"
@@ -917,6 +941,44 @@ NOTES = [
      ("disabled picture", "without one", "normal picture")),
     ("## `MenuBar`", "setButtonEnabled", MENU_BAR_DRAWING, None, r"!b\.enabled\s*&&\s*b\.inactive\s*>\s*0",
      ("inactive picture", "without one", "normal picture")),
+    # The forms the cursor reader decodes; a PNG is none of them.
+    ("## `Window`", "setHoverCursor", CURSOR_FILES, "DecodeCursorBytes", r'"RIFF"[^;]*"ACON"[\s\S]*DecodeIconDirectory',
+     (".cur", ".ico", ".ani", "first frame", "png")),
+    # The weather's settings: the folders it is read from, under the scripts' folder, and the name as the file's.
+    ("## `Game2D`", "setWeather", MODE_STEPS, "Game2DHost::LoadWeather",
+     r'ReadDataText\("game2d/"\s*\+\s*trimmed[^;]*ReadDataText\("particle/"\s*\+\s*trimmed',
+     ("script/game2d/", "script/particle/", "json object")),
+    ("## `Game2D`", "setWeather", SCRIPT_FILES, "LoadScriptFileText", r'ending\s*!=\s*"\.txt"\s*&&\s*ending\s*!=\s*"\.tsf"',
+     ("snow.json", "with its ending as it is", "snow.txt")),
+    # A platform enemy of defineEnemy gets no behaviour but flying, so its shot never fires.
+    ("## `Game2D`", "defineEnemy", SHMUP_METHODS, "Game2DDefineEnemyMethod",
+     r"if\s*\(!type\.move\.empty\(\)\)\s*\{\s*type\.behavior\s*=\s*kEnemyFly;",
+     ('"fly"', "never fires", '"shoot"', "behavior column")),
+    # The story's characters, sprites and event picture are drawn over the game's image layer.
+    ("## `Game2D`", "attach", FRAME_COMPOSITION, None, STORY_OVER_IMAGES,
+     ("characters", "sprites", "event picture", "chara_clear", "bg.hidelayer")),
+]
+
+# The passages of the tutorial and the language that tell what the code does otherwise than an author may take
+# for granted, each with the code that makes it so: (document, heading, source file, function or None, the code,
+# the words the passage must hold).
+PASSAGES = [
+    # A declaration takes one name: no list after var, let or const.
+    (LANGUAGE_DOC, "## Statements", PARSER, "ScriptParser::ParseStatement",
+     r'StmtKind::VarDecl;[^{}]*?Advance\(\);\s*if\s*\(MatchOperator\("="\)\)\s*s->initializer\s*=\s*'
+     r'ParseExpression\(\);\s*SkipSemicolon\(\);',
+     ("one variable", "`var a = 0, b = 0;` is a syntax error")),
+    # A 2D run started from the story plays under the story's characters and pictures.
+    (TUTORIAL_DOC, "## 7. A 2D stage", FRAME_COMPOSITION, None, STORY_OVER_IMAGES,
+     ("over the game's picture", "chara_clear", "clearsprites", "cleareventcg", "fadeout")),
+    # The tactics menu's 道具: a player's unit, and an item of the party's that is no key item, also one for the
+    # field alone.
+    (TUTORIAL_DOC, "## 9. A tactics battle", COMMAND_MENU, "TacticsUnitCommands",
+     r"self->side\s*==\s*static_cast<std::int32_t>\(TacSide::Player\)\s*&&\s*!TacticsUsableItems\(sources\)\.empty\(\)",
+     ("道具", "player's side", "not a\nkey item")),
+    (TUTORIAL_DOC, "## 9. A tactics battle", COMMAND_MENU, "TacticsUsableItems",
+     r"if\s*\(item\s*!=\s*nullptr\s*&&\s*!item->key\)\s*out\.push_back",
+     ("usable only on the field", "counts too")),
 ]
 
 
@@ -936,6 +998,19 @@ def note_differences(tree, docs):
     return out
 
 
+def passage_differences(tree, docs):
+    out = []
+    for rel, heading, source, function, code, words in PASSAGES:
+        text = tree.function(source, function) if function else tree.text(source)
+        if not re.search(code, text):
+            raise ParseError("%s: the code behind the passage of %s is not where it was" % (source, heading))
+        passage = " ".join("\n".join(section(docs(rel), heading, rel)).split()).lower()
+        for word in words:
+            if " ".join(word.split()).lower() not in passage:
+                out.append("%s: %s does not say %s" % (rel, heading.lstrip("# "), " ".join(word.split())))
+    return out
+
+
 def window_part_differences(root):
     """The lines that tell where the questions, the save screens, the about window, the menu bar, the tutorial's
     start and the notes of the reference differ from the sources."""
@@ -951,7 +1026,8 @@ def window_part_differences(root):
     parts = (lambda: question_differences(tree, docs), lambda: about_differences(tree, docs),
              lambda: menu_differences(tree, docs), lambda: menu_line_differences(tree, docs),
              lambda: start_differences(docs),
-             lambda: keep_open_differences(tree, docs), lambda: note_differences(tree, docs))
+             lambda: keep_open_differences(tree, docs), lambda: note_differences(tree, docs),
+             lambda: passage_differences(tree, docs))
     for part in parts:
         try:
             out += part()

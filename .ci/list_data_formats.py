@@ -77,6 +77,23 @@ ROW_ACCESSORS = {"Text": "text", "Int": "integer", "Number": "number"}
 # The cap on a 2D table's file.
 TABLE_CACHE_SOURCE = "runtime/game2d/tables/data_table.h"
 
+# The platform actor types' behaviour words (the behaviour word table of
+# the actor words' source), each with what it makes an enemy do. A word the
+# table has and this does not describe, or the other way round, stops the
+# script.
+BEHAVIOR_SOURCE = "runtime/game2d/worlds/actor_words.cpp"
+BEHAVIOR_TABLE = "kBehaviorWords"
+BEHAVIOR_WORDS = {
+    "still": "stands where it is (the same as no word)",
+    "walk": "walks at `speed`, turning at a wall, and with `turn_at_ledge` 1 at a ledge too",
+    "jump": "jumps at `jump_speed` every `jump_interval` seconds (1.5 without it) while it stands on the ground",
+    "chase": "walks (with `fly`, flies) towards the player while the player is within `sight` pixels",
+    "fly": "keeps off the ground (its `gravity` is 0 unless the column says otherwise) and bobs up and down where "
+           "it is, or goes along with `walk`",
+    "shoot": "fires its `shot` pattern at the player while the player is within `sight` pixels; without `shoot` "
+             "its `shot` never fires",
+}
+
 SHEET_SOURCE = "runtime/game2d/sprites/sprite_sheet.cpp"
 SHEET_JSON_SOURCE = "runtime/game2d/sprites/sheet_json_import.cpp"
 # What each command and option of a sprite-sheet definition does, and what
@@ -570,6 +587,8 @@ def row_reader_sections(root):
                 default = "the type's default"
             out.append(bullet("`%s`: %s; without it: %s" % (column, kind, default)))
         out.append("")
+        if re.search(r"\bParseBehaviorFlags\s*\(", body):
+            out.extend(behavior_words(root))
     kinds = function_bodies(text, "TimelineKindOf")
     if kinds:
         words = re.findall(r"lowered == \"(\w+)\"", kinds[0][1])
@@ -579,6 +598,50 @@ def row_reader_sections(root):
                         "`custom:<name>` ([game2d-runs.md](game2d-runs.md) says which words end a run); `end` ends "
                         "the timetable." % ", ".join("`%s`" % w for w in words)))
         out.append("")
+    return out
+
+
+def behavior_words(root):
+    """The paragraph of the platform types' behaviour words, from the word table of their parser."""
+    text = read(root, BEHAVIOR_SOURCE)
+    m = re.search(r"\b%s\s*=\s*\{" % BEHAVIOR_TABLE, text)
+    if not m:
+        raise FormatError("no %s in %s" % (BEHAVIOR_TABLE, BEHAVIOR_SOURCE))
+    words = re.findall(r'\{\s*"(\w+)"\s*,', braced(text, m.end() - 1))
+    for word in words:
+        if word not in BEHAVIOR_WORDS:
+            raise FormatError("%s: the behaviour word %s is not described in list_data_formats.py" % (
+                BEHAVIOR_SOURCE, word))
+    for word in BEHAVIOR_WORDS:
+        if word not in words:
+            raise FormatError("list_data_formats.py describes the behaviour word %s, which %s does not hold" % (
+                word, BEHAVIOR_SOURCE))
+    out = [para(
+        "A platform type's `behavior` is one or more of these words joined by `+` (`walk+shoot`), in any letter "
+        "case, spaces and tabs around each word trimmed (an empty part between two `+` is skipped); a cell with "
+        "a word not among them gives the type no behaviour at all and writes \"<type>: 知らない振る舞い <cell>\" "
+        "to the 2D log:"), ""]
+    for word in words:
+        out.append(bullet("`%s`: %s" % (word, BEHAVIOR_WORDS[word])))
+    out.append("")
+    out.append(para(
+        "`Game2D.defineEnemy` in the platform mode takes no behaviour: the type it makes flies (`fly`) when it is "
+        "given a move program and has no behaviour otherwise, so the `shot` given to it never fires. An enemy "
+        "that shoots comes from a table whose `behavior` holds `shoot`, read by `Game2D.defineEnemiesFromTable`; "
+        "for example, with `script/table/enemy.txt`:"))
+    out.append("")
+    out.extend([
+        "```",
+        "id,sprite,hp,behavior,shot,sight",
+        "gunner,,2,walk+shoot,aimshot,400",
+        "```",
+        "",
+        para("`Game2D.definePattern(\"aimshot\", \"aimed\", \"pellet\", 1, 0, 180, 1.2);` (after "
+             "`Game2D.defineBullet(\"pellet\");`) gives the pattern it fires and "
+             "`Game2D.defineEnemiesFromTable(\"enemy\");` the type; a map object or `Game2D.spawn(\"gunner\", x, "
+             "y)` puts one on the stage."),
+        "",
+    ])
     return out
 
 

@@ -897,14 +897,13 @@ def cell(text, code=False):
     return "`".join(parts).replace("|", "\\|")
 
 
-def doc_table(names, head, docs_of, missing, owner, read=None):
+def doc_table(names, head, docs_of, missing, owner, read=None, modes=None):
     """The table of described names [(name, places)]; names without a line go to `missing`.
-    With `read` (name, Doc -> text) a column says whether a script reads the answer."""
-    if read is None:
-        out = ["| %s | Arguments | Answer | What it does |" % head, "| --- | --- | --- | --- |"]
-    else:
-        out = ["| %s | Arguments | Answer | Read by a script | What it does |" % head,
-               "| --- | --- | --- | --- | --- |"]
+    With `read` (name, Doc -> text) a column says whether a script reads the answer; with `modes`
+    ({name: text}) a column says the modes the name works in, and a name without them goes to `missing`."""
+    heads = [head] + (["Modes"] if modes is not None else []) + ["Arguments", "Answer"]
+    heads += (["Read by a script"] if read is not None else []) + ["What it does"]
+    out = ["| %s |" % " | ".join(heads), "|%s" % (" --- |" * len(heads))]
     for name, places in names:
         doc = docs_of.first(places)
         if doc is None:
@@ -912,6 +911,11 @@ def doc_table(names, head, docs_of, missing, owner, read=None):
                            % (owner, name))
             continue
         cells = [cell(doc.args), cell(doc.answer, code=True)]
+        if modes is not None:
+            if name not in modes:
+                missing.append("%s %s: no handler row whose mode guard says its modes" % (owner, name))
+                continue
+            cells.insert(0, cell(modes[name]))
         if read is not None:
             cells.append(read(name, doc))
         out.append("| `%s` | %s | %s |" % (name, " | ".join(cells), cell(doc.does)))
@@ -1090,7 +1094,111 @@ def render_store_caps(caps):
     return out
 
 
-def render_objects(rows, stand_ins, places, values, docs, missing, strict=False, caps=(), answering=frozenset()):
+# ---- the modes of the 2D methods ---------------------------------------------
+
+MODES_OBJECT = "Game2D"
+# The functions whose method rows the registry gives the object's core and
+# free-mode names: the ones the registry's row lookups walk.
+_MODE_ROWS_FN_RE = re.compile(r"\b(Game2D\w*Rows)\s*\(\s*\)")
+_RETURN_TABLE_RE = re.compile(r"\breturn\s+(\w+)\s*;")
+# What the mode guards a handler meets mean, in the words Game2D.begin takes.
+# A handler's own body decides; a helper of its file it calls counts too.
+_PLATFORM_SHARED_RE = re.compile(r"\bPlatAnsweredElsewhere\s*\([^;]*?PlatShared::k(\w+)")
+PLATFORM_SHARED_MODES = {"None": "platform", "Rpg": "platform; rpg: the RPG field's own",
+                         "RpgTactics": "platform; rpg, tactics: their own"}
+RPG_FORWARD = "rpg: the RPG field's own"
+TACTICS_FORWARD = "tactics: the battle's own"
+
+
+def mode_handlers(index):
+    """{method: (file, handler)} of the object's rows: those of the Game2D...Rows tables the registry walks and
+    the rows that pair the object with a method and a handler."""
+    found = {}
+
+    def add(method, rel, fn):
+        if method in found and found[method] != (rel, fn):
+            raise ParseError("%s: %s.%s has two handlers, %s and %s" % (rel, MODES_OBJECT, method, found[method][1], fn))
+        found[method] = (rel, fn)
+
+    walkers = set()
+    for rel, text in index.src.grep("Registry& registry"):
+        for name, _params, body, _s, _e in index.src.functions(rel):
+            if "registry.Insert" in body or re.search(r"\bfor\s*\(", body):
+                walkers.update(_MODE_ROWS_FN_RE.findall(body))
+    for rel in list(index.src.raw):
+        for name, _params, body, _s, _e in index.src.functions(rel):
+            if name.split("::")[-1] not in walkers:
+                continue
+            m = _RETURN_TABLE_RE.search(body)
+            table = index.table(m.group(1), rel) if m else None
+            if table is None:
+                raise ParseError("%s: %s returns no table of rows" % (rel, name))
+            for row in table.rows:
+                fn = function_ref(row[1]) if len(row) == 2 else None
+                if literal(row[0]) is None or fn in (None, "lambda"):
+                    raise ParseError("%s: unreadable method row {%s}" % (rel, ", ".join(row)))
+                add(literal(row[0]), rel, fn)
+    for rel, text in index.src.grep('Insert("%s.' % MODES_OBJECT):
+        for m in re.finditer(r'\bInsert\(\s*"%s\.(\w+)"\s*,\s*&?\s*((?:\w+::)*\w+)\s*\)' % MODES_OBJECT, text):
+            add(m.group(1), rel, m.group(2))
+    for tables in index.tables.values():
+        for table in tables:
+            for row in table.rows:
+                if len(row) == 3 and literal(row[0]) == MODES_OBJECT and literal(row[1]) is not None:
+                    fn = function_ref(row[2])
+                    if fn not in (None, "lambda"):
+                        add(literal(row[1]), table.rel, fn)
+    return found
+
+
+def handler_modes(index, rel, handler):
+    """The modes of Game2D.begin a handler works in, as the reference's cell says them."""
+    definitions = index.definitions(handler, rel)
+    if not definitions:
+        raise ParseError("%s: the handler %s is defined nowhere" % (rel, handler))
+    drel, (_name, _params, body, _s, _e) = definitions[0]
+    helpers = body
+    for call in set(_CALL_RE.findall(body)):
+        for hrel, (_n, _p, hbody, _hs, _he) in index.definitions(call, drel)[:1]:
+            if hrel == drel:
+                helpers += "\n" + hbody
+    shared = _PLATFORM_SHARED_RE.search(body)
+    if shared:
+        if shared.group(1) not in PLATFORM_SHARED_MODES:
+            raise ParseError("%s: %s: no modes known for PlatShared::k%s" % (drel, handler, shared.group(1)))
+        return PLATFORM_SHARED_MODES[shared.group(1)]
+    if re.search(r"\bRpgModeGuard\s*\(", helpers):
+        modes = ["rpg"]
+    elif re.search(r"\bFreeModeGuard\s*\(", helpers):
+        modes = ["free"]
+    elif re.search(r"\bModeGuard\s*\(\s*\w+\s*,\s*true\b", body):
+        # a platform function that some other modes serve too, named in the test that lets it through
+        modes = ["platform"] + [m.lower() for m in re.findall(r"\bkGame2D(Rpg|Tactics)\b", body)]
+        modes = list(OrderedDict.fromkeys(modes))
+    elif re.search(r"\bShmupOnlyGuard\s*\(", body) or re.search(
+            r"kGame2DPlatform\s*\)\s*return\s+Game2DScriptBinding::ModeGuard\s*\(\s*\w+\s*,\s*false\b", body):
+        modes = ["shmup"]
+    elif re.search(r"\bShmupPlatformMode\s*\(", body):
+        modes = ["shmup", "platform"]
+    else:
+        modes = ["all"]
+    text = ", ".join(modes)
+    forwards = []
+    if "rpg" not in modes and re.search(r"\bForwardToRpg\s*\(", body):
+        forwards.append(RPG_FORWARD)
+    if "tactics" not in modes and re.search(r"\bForwardToTactics\s*\(", body):
+        forwards.append(TACTICS_FORWARD)
+    return "; ".join([text] + forwards)
+
+
+def method_modes(index):
+    """{method: modes cell} of the object's methods."""
+    return {method: handler_modes(index, rel, fn) for method, (rel, fn) in mode_handlers(index).items()}
+
+
+def render_objects(rows, stand_ins, places, values, docs, missing, strict=False, caps=(), answering=frozenset(),
+                   modes=None):
+    """The script objects' reference; `modes` gives {method: modes cell} of MODES_OBJECT's methods."""
     out = ["# Script objects", "", GENERATED_NOTE]
     n_methods = sum(len(m) for _h, m in rows.values())
     out.append(para(
@@ -1137,7 +1245,21 @@ def render_objects(rows, stand_ins, places, values, docs, missing, strict=False,
         methods, extra = what
         obj_places = places.get(obj, {})
         read = read_cell(obj, handler_of.get(obj) in answering, values.get(obj, {}), obj in DESCRIBED_VALUES)
-        out.extend(doc_table([(m, obj_places.get(m, [])) for m in methods], "Method", docs, missing, obj, read))
+        obj_modes = None
+        if obj == MODES_OBJECT and modes is not None:
+            obj_modes = modes()
+            out.append(para(
+                "The column \"Modes\" names the modes of `Game2D.begin`'s fourth argument in which a method "
+                "works, as its handler's mode guard decides: \"all\" in every mode; \"shmup\" and \"platform\" "
+                "the shoot-'em-up and the platform mode (a method of the shoot-'em-up world called in the RPG, "
+                "tactics or free mode sets that world, which does not play there); \"rpg: the RPG field's own\" "
+                "and \"tactics: the battle's own\" that in that mode the RPG field or the tactics battle answers "
+                "the call itself. In a mode it does not work in a method does nothing, answers 0 (an empty text "
+                "for a text) and writes \"<Object.method>: この 2D のモードでは使えません（…）\" to the 2D log, "
+                "once a method."))
+            out.append("")
+        out.extend(doc_table([(m, obj_places.get(m, [])) for m in methods], "Method", docs, missing, obj, read,
+                             obj_modes))
         out.append("")
         if extra:
             out.append(para("Stand-ins (%d): %s." % (len(extra), code_list(extra))))
@@ -1326,7 +1448,8 @@ def render(src, strict=False):
         docs.first(where)
     caps = store_caps(src)
     documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing, strict,
-                                                               caps, answering_handlers(src))),
+                                                               caps, answering_handlers(src),
+                                                               lambda: method_modes(index))),
                              (COMMANDS_DOCUMENT, render_commands(commands, calls, command_places, docs, missing, strict))])
     for rel, line, text in docs.unused():
         missing.append("%s:%d: a line above no method, value or command row: %s" % (rel, line, text[:60]))

@@ -69,7 +69,9 @@ constexpr ModuleCommandRow kGame2DCommands[] = {
     // args: script: text, variable: text = none; answer: "g2d_run <path> → <result> (<code>)"; does: runs the stage
     //   script (from system/ unless a path is given), which opens and plays a 2D game; the variable gets how it ended:
     //   1 clear, 2 dead or defeat, 3 another word, 0 none, cancel, timeout or devicelost ([game2d-runs.md](game2d-runs.md)
-    //   gives each game's words)
+    //   gives each game's words). The message window is put away during the run; the story's characters, sprites,
+    //   event picture and the image layers above the game's stay drawn over its picture, so hide them first
+    //   (chara_clear or chara_hide, clearsprites or hidesprite, cleareventcg, bg <layer> <image> 0 0 fadeout 0)
     {"g2d_run", &Game2DScenarioCommand},
     // args: variable: text = none, timeoutMs: int = 0; answer: "g2d_resume → <result> (<code>)"; does: goes on with the
     //   running 2D game until it reports again (or the time runs out); the variable gets the result code

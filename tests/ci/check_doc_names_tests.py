@@ -26,7 +26,9 @@ FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS
          check_doc_names.README_DOC, check_doc_names.OBJECTS_DOC, check_doc_names.UPDATES_DOC,
          check_doc_names.CONFIRM, check_doc_names.DIALOG_SETTINGS, check_doc_names.ACTIONS, check_doc_names.ABOUT,
          check_doc_names.MAIN_WINDOW, check_doc_names.INPUT_FRAMES, check_doc_names.SCREEN_DRAWING,
-         check_doc_names.MENU_BAR_DRAWING, check_doc_names.DOCS_INDEX]
+         check_doc_names.MENU_BAR_DRAWING, check_doc_names.DOCS_INDEX, check_doc_names.CURSOR_FILES,
+         check_doc_names.SCRIPT_FILES, check_doc_names.SHMUP_METHODS, check_doc_names.COMMAND_MENU,
+         check_doc_names.FRAME_COMPOSITION]
 # The folders whose every source the check reads.
 FOLDERS = [check_doc_names.API_DISPATCH_DIR, check_doc_names.SCENARIO_DIR, check_doc_names.UPDATE_DIR]
 
@@ -196,6 +198,22 @@ class DocNames(TreeCase):
              "docs/script-objects.md: Input's update does not say must not"),
             (check_doc_names.OBJECTS_DOC, "addButton's last), and without one with its normal picture",
              "addButton's last)", "Screen's setButtonEnabled does not say without one"),
+            (check_doc_names.OBJECTS_DOC, "or .ani (its first frame only", "(its first frame only",
+             "Window's setHoverCursor does not say .ani"),
+            (check_doc_names.OBJECTS_DOC, "in script/game2d/, else in script/particle/", "in game2d/, else in particle/",
+             "Game2D's setWeather does not say script/particle/"),
+            (check_doc_names.OBJECTS_DOC, "so its shot never fires", "so its shot waits",
+             "Game2D's defineEnemy does not say never fires"),
+            (check_doc_names.OBJECTS_DOC, "(chara_clear or chara_hide,", "(chara_hide,",
+             "Game2D's attach does not say chara_clear"),
+            # The passages of what an author may take for granted: one name a declaration, the story over a 2D
+            # run, the tactics menu's 道具.
+            (check_doc_names.LANGUAGE_DOC, "- A declaration names one variable:", "- A declaration names variables:",
+             "docs/script-language.md: Statements does not say one variable"),
+            (check_doc_names.TUTORIAL_DOC, "`cleareventcg`, and `bg", "and `bg",
+             "docs/making-a-game.md: 7. A 2D stage does not say cleareventcg"),
+            (check_doc_names.TUTORIAL_DOC, "an item usable only on the field (`use_in` `field`) counts too",
+             "an item usable only in battle counts", "9. A tactics battle does not say usable only on the field"),
         ]
         self.expect_differences(cases)
 
@@ -217,6 +235,9 @@ class DocNames(TreeCase):
              "no branch on IsKeyPress(e, kVkS)"),
             (check_doc_names.INPUT_FRAMES, "  input.Update();\n  PublishGamepadFocus();", "  PublishGamepadFocus();",
              "the code behind the note of update"),
+            (check_doc_names.COMMAND_MENU, "if (item != nullptr && !item->key) out.push_back(stack.id);",
+             "if (item != nullptr && !item->key && item->use_in != rpg::RpgUseIn::Field) out.push_back(stack.id);",
+             "the code behind the passage of ## 9. A tactics battle"),
             (check_doc_names.CONFIRM, "    case 1:\n      return AskWithMessageBox(kind, key, caption, prompt);\n", "",
              "the type names and the types' cases differ"),
         ]

@@ -74,6 +74,7 @@ BASE = {
         }
         PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::string& name) {
           type.speed = row.Number("speed", 60);
+          if (!behavior.empty() && !ParseBehaviorFlags(behavior, type.behavior)) note(name);
         }
         WaveKind2D TimelineKindOf(std::string_view word) {
           if (lowered == "end") return WaveKind2D::End;
@@ -81,6 +82,12 @@ BASE = {
         TimelineEntry TimelineEntryFromRow(const TableRowReader& row) {
           entry.kind = TimelineKindOf(row.Text("kind", "spawn"));
         }
+    """,
+    "runtime/game2d/worlds/actor_words.cpp": """
+        constexpr std::array<std::pair<std::string_view, std::uint32_t>, 6> kBehaviorWords = {{
+            {"still", kEnemyStill}, {"walk", kEnemyWalk}, {"jump", kEnemyJump},
+            {"chase", kEnemyChase}, {"fly", kEnemyFly}, {"shoot", kEnemyShoot},
+        }};
     """,
     "runtime/game2d/worlds/actor_program.cpp": """
         bool ParseEaseWord(std::string_view word, std::int32_t& ease) {
@@ -250,6 +257,8 @@ class DataFormatsTest(TreeCase):
                      "- `simsetting`: required columns `id`, `value`.",
                      "- `simstat`: required columns `id`, `name`.",
                      "- `hp`: integer; without it: the type's default", "- `speed`: number; without it: 60",
+                     "- `walk`: walks at `speed`, turning at a wall, and with `turn_at_ledge` 1 at a ledge too",
+                     "- `still`: stands where it is (the same as no word)",
                      "- `kind`: text; without it: \"spawn\"", "- `wait SECONDS`: stands still",
                      "  - \"shoot needs a pattern name\"", "  - \"event needs a name\"",
                      "  - \"unknown command: …\"", "  - \"duplicate anim name: …\"",
@@ -290,6 +299,10 @@ class DataFormatsTest(TreeCase):
              "the movement program command 'spin' is not described"),
             ("runtime/game2d/worlds/actor_program.cpp", 'if (word == "speed") { return true; }', "",
              "describes the movement program command 'speed', which the reader does not know"),
+            ("runtime/game2d/worlds/actor_words.cpp", '{"fly", kEnemyFly},', '{"fly", kEnemyFly}, {"swim", kEnemySwim},',
+             "the behaviour word swim is not described"),
+            ("runtime/game2d/worlds/actor_words.cpp", '{"shoot", kEnemyShoot},', "",
+             "describes the behaviour word shoot, which runtime/game2d/worlds/actor_words.cpp does not hold"),
             ("runtime/game2d/host/game2d_table_rows.cpp", "WaveKind2D TimelineKindOf",
              "ItemType ItemTypeFromRow(const TableRowReader& row) {\n}\nWaveKind2D TimelineKindOf",
              "ItemTypeFromRow reads a 2D table but has no heading"),

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Tests of .ci/list_script_api.py on small source trees written here."""
 
+import contextlib
+import io
 import os
 import subprocess
 import sys
@@ -124,14 +126,57 @@ BASE = {
           return InTable(kFamily, object);
         }
     """,
+    # The 2D family's handlers meet each kind of mode guard the engine has.
     "runtime/game2d/host/game2d_rows.cpp": """
+        bool Begin(const std::string& fullName, const Args& args, Value& out) {
+          if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("begin", fullName, args, out);
+          return out.SetBool(true);
+        }
+        bool Run(const std::string& fullName, const Args& args, Value& out) {
+          if (ShmupPlatformMode()) return out.SetBool(PlatformWorld().Run());
+          return out.SetBool(ShmupWorld().Run());
+        }
+        bool Stop(const std::string& fullName, const Args& args, Value& out) {
+          bool answer = false;
+          if (PlatAnsweredElsewhere("stop", PlatShared::kRpg, false, fullName, args, out, &answer)) return answer;
+          return out.SetBool(true);
+        }
+        bool KeyDown(const std::string& fullName, const Args& args, Value& out) {
+          if (ShmupOnlyGuard(fullName, out)) return true;
+          return out.SetBool(true);
+        }
+        bool ShmupOnlyGuard(const std::string& fullName, Value& out) {
+          if (!ShmupPlatformMode()) return false;
+          Game2DScriptBinding::ModeGuard(fullName, false, out, false);
+          return true;
+        }
+        Store* StoreOrGuard(const std::string& fullName, Value& out) {
+          if (FreeMode()) return &Objects();
+          Game2DScriptBinding::FreeModeGuard(fullName, out, false);
+          return nullptr;
+        }
+        bool Grid(const std::string& fullName, const Args& args, Value& out) {
+          if (StoreOrGuard(fullName, out) == nullptr) return true;
+          return out.SetBool(true);
+        }
         constexpr std::string_view kCoreNames[] = {"run", "stop"};
         constexpr Game2DMethodRow kKeyRows[] = {{"keyDown", &KeyDown}};
         constexpr BoardMethodRow kBoardRows[] = {{"Game2D", "grid", &Grid}};
+        std::span<const Game2DMethodRow> Game2DKeyRows() { return kKeyRows; }
+        std::span<const Game2DMethodRow> Game2DRunRows() {
+          static constexpr Game2DMethodRow kRows[] = {{"run", &Run}, {"stop", &Stop}};
+          return kRows;
+        }
+        Handler BuiltCoreHandler(std::string_view method) {
+          for (const std::span<const Game2DMethodRow> rows : {Game2DRunRows(), Game2DKeyRows()}) {
+            for (const Game2DMethodRow& row : rows) if (row.method == method) return row.handler;
+          }
+          return nullptr;
+        }
         void AddRows(Registry& registry) {
           registry.Insert("Game2D.begin", &Begin);
           for (std::size_t i = 0; i < std::size(kCoreNames); ++i)
-            registry.Insert("Game2D." + std::string(kCoreNames[i]), nullptr);
+            registry.Insert("Game2D." + std::string(kCoreNames[i]), BuiltCoreHandler(kCoreNames[i]));
           for (const Game2DMethodRow& row : kKeyRows) registry.Insert("Game2D." + std::string(row.method), row.handler);
           for (const BoardMethodRow& row : kBoardRows) registry.Insert(std::string(row.object) + "." + row.method, row.handler);
         }
@@ -165,6 +210,35 @@ BASE = {
 }
 
 
+
+
+
+def described_family():
+    """BASE with a line for every 2D family method: the rows' own lines and the keyed table of a list of names."""
+    files = dict(BASE)
+    rows = files["runtime/game2d/host/game2d_rows.cpp"]
+    for old, new in [
+        ('constexpr std::string_view kCoreNames[] = {"run", "stop"};',
+         '// Game2D.run: args: frames: int = 1; answer: true;\n'
+         '//   does: runs the frames\n'
+         '// Game2D.stop: args: none; answer: true; does: stops\n'
+         'constexpr std::string_view kCoreNames[] = {"run", "stop"};'),
+        ('{{"keyDown", &KeyDown}};', '{\n// args: key: text; answer: true or false; does: tests the key\n'
+         '{"keyDown", &KeyDown},\n};'),
+        ('{{"Game2D", "grid", &Grid}};', '{\n// args: none; answer: the grid; does: names the grid\n'
+         '{"Game2D", "grid", &Grid},\n};'),
+        ('  registry.Insert("Game2D.begin"', '  // args: none; answer: true; does: starts\n'
+         '  registry.Insert("Game2D.begin"'),
+    ]:
+        assert old in rows, old
+        rows = rows.replace(old, new)
+    files["runtime/game2d/host/game2d_rows.cpp"] = rows
+    files["runtime/plugins/genre_method_names.cpp"] = (
+        "// Idle.begin: args: none; answer: true; does: starts idling\n"
+        "// Idle.tap: args: none; answer: the taps; does: taps once\n"
+        "// Idle.end: args: none; answer: true; does: stops idling\n"
+        + files["runtime/plugins/genre_method_names.cpp"])
+    return files
 
 
 DESCRIBED = ("DESCRIBED_OBJECTS", "DESCRIBED_FAMILIES", "DESCRIBED_VALUES")
@@ -369,35 +443,14 @@ class ListScriptApi(TreeCase):
     def test_family_methods_carry_their_line(self):
         # A registry row's line stands above its Insert call or its table row; a method registered from a list
         # of names has its line in a table keyed by its full name.
-        files = dict(BASE)
-        rows = files["runtime/game2d/host/game2d_rows.cpp"]
-        for old, new in [
-            ('constexpr std::string_view kCoreNames[] = {"run", "stop"};',
-             '// Game2D.run: args: frames: int = 1; answer: true;\n'
-             '//   does: runs the frames\n'
-             '// Game2D.stop: args: none; answer: true; does: stops\n'
-             'constexpr std::string_view kCoreNames[] = {"run", "stop"};'),
-            ('{{"keyDown", &KeyDown}};', '{\n// args: key: text; answer: true or false; does: tests the key\n'
-             '{"keyDown", &KeyDown},\n};'),
-            ('{{"Game2D", "grid", &Grid}};', '{\n// args: none; answer: the grid; does: names the grid\n'
-             '{"Game2D", "grid", &Grid},\n};'),
-            ('  registry.Insert("Game2D.begin"', '  // args: none; answer: true; does: starts\n'
-             '  registry.Insert("Game2D.begin"'),
-        ]:
-            self.assertIn(old, rows)
-            rows = rows.replace(old, new)
-        files["runtime/game2d/host/game2d_rows.cpp"] = rows
-        files["runtime/plugins/genre_method_names.cpp"] = (
-            "// Idle.begin: args: none; answer: true; does: starts idling\n"
-            "// Idle.tap: args: none; answer: the taps; does: taps once\n"
-            "// Idle.end: args: none; answer: true; does: stops idling\n"
-            + files["runtime/plugins/genre_method_names.cpp"])
+        files = described_family()
         list_script_api.DESCRIBED_OBJECTS = frozenset({"Game2D", "Idle"})
         objects = self.render(files)[list_script_api.OBJECTS_DOCUMENT]
-        for expected in ["| `begin` | none | true | yes | starts |", "| `run` | frames: int = 1 | true | yes | runs the frames |",
-                         "| `stop` | none | true | yes | stops |",
-                         "| `keyDown` | key: text | true or false | yes | tests the key |",
-                         "| `grid` | none | the grid | yes | names the grid |",
+        for expected in ["| `begin` | all; rpg: the RPG field's own | none | true | yes | starts |",
+                         "| `run` | shmup, platform | frames: int = 1 | true | yes | runs the frames |",
+                         "| `stop` | platform; rpg: the RPG field's own | none | true | yes | stops |",
+                         "| `keyDown` | shmup | key: text | true or false | yes | tests the key |",
+                         "| `grid` | free | none | the grid | yes | names the grid |",
                          "| `tap` | none | the taps | yes | taps once |"]:
             self.assertIn(expected, objects)
 
@@ -420,6 +473,35 @@ class ListScriptApi(TreeCase):
                 with self.assertRaises(error) as failed:
                     self.render(changed)
                 self.assertIn(shown, str(failed.exception))
+
+    def test_game2d_rows_say_the_modes_their_guards_decide(self):
+        # The reference's modes are those the handlers' mode guards decide: a change of a guard, or a method
+        # without a handler row to read them from, fails the check.
+        files = described_family()
+        list_script_api.DESCRIBED_OBJECTS = frozenset({"Game2D", "Idle"})
+        write_tree(self.root, files)
+        quiet = io.StringIO()
+        with contextlib.redirect_stdout(quiet), contextlib.redirect_stderr(quiet):
+            self.assertEqual(list_script_api.main(["--root", self.root, "--write"]), 0)
+            self.assertEqual(list_script_api.main(["--root", self.root, "--check"]), 0)
+        rel = "runtime/game2d/host/game2d_rows.cpp"
+        for old, new, shown in [
+            ("PlatShared::kRpg", "PlatShared::kRpgTactics", "| `stop` | platform; rpg, tactics: their own |"),
+            ("PlatShared::kRpg", "PlatShared::kNone", "| `stop` | platform |"),
+            ("if (ShmupOnlyGuard(fullName, out)) return true;", "", "| `keyDown` | all |"),
+            ("if (ShmupPlatformMode()) return out.SetBool(PlatformWorld().Run());", "", "| `run` | all |"),
+            ('{"run", &Run}, ', "", "Game2D run: no handler row whose mode guard says its modes"),
+        ]:
+            with self.subTest(new=new):
+                changed = dict(files)
+                self.assertIn(old, changed[rel])
+                changed[rel] = changed[rel].replace(old, new)
+                write_tree(self.root, changed)
+                out, err = io.StringIO(), io.StringIO()
+                with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+                    self.assertEqual(list_script_api.main(["--root", self.root, "--check"]), 1)
+                self.assertIn(shown, out.getvalue() + err.getvalue())
+                write_tree(self.root, files)
 
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [

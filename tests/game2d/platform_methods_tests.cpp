@@ -1,9 +1,11 @@
 // The Game2D methods of the platform mode against a small map of three
 // tile layers (one named "1000"), a collision layer and two objects, and a
 // sheet of two pictures; the shared methods in the RPG and shoot-'em-up
-// modes.
+// modes; the shooting enemy of the data formats' example.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,53 @@ TEST_F(Game2DPlatformMethodsTest, MovingPlatformsFollowTheirPathOrStandStill) {
     EXPECT_EQ(platform->y, y);
   }
   EXPECT_EQ(world().FindPlatform(static_cast<std::int32_t>(still))->def.oneWay, true);
+}
+
+// The table of the shooting enemy that docs/data-formats.md shows, as the
+// document has it.
+std::string ShootingEnemyTableOfTheDocs() {
+  std::ifstream file(std::string(TORVEX_SOURCE_DIR) + "/docs/data-formats.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string doc = text.str();
+  const std::string lead = "for example, with `script/table/enemy.txt`:\n\n```\n";
+  const std::size_t start = doc.find(lead);
+  if (start == std::string::npos) return {};
+  const std::size_t body = start + lead.size();
+  const std::size_t end = doc.find("```", body);
+  return end == std::string::npos ? std::string() : doc.substr(body, end - body);
+}
+
+TEST_F(Game2DPlatformMethodsTest, OnlyATableEnemyWithShootFiresItsShot) {
+  const std::string table = ShootingEnemyTableOfTheDocs();
+  ASSERT_NE(table.find("shoot"), std::string::npos) << "the example's table is gone from docs/data-formats.md";
+  m_texts.texts["table/enemy"] = table;
+  LoadCave();
+  ASSERT_GT(Call("setPlatformPlayer", {"", 12, 24}), 0);
+  ASSERT_EQ(Call("defineBullet", {"pellet"}), 1);
+  ASSERT_EQ(Call("definePattern", {"aimshot", "aimed", "pellet", 1, 0, 180, 1.2}), 1);
+
+  // defineEnemy's type has no behaviour without a move: its shot never fires.
+  ASSERT_EQ(Call("defineEnemy", {"sniper", "", 8, 2, "", 0, "aimshot"}), 1);
+  const double sniper = Call("spawn", {"sniper", 72, 48});
+  ASSERT_GT(sniper, 0);
+  host().StepPlatformMode(120, false);
+  EXPECT_EQ(Call("bulletCount"), 0) << "two seconds in sight of the player";
+  Call("kill", {sniper});
+
+  // The table's walk+shoot enemy fires at the player.
+  ASSERT_EQ(Call("defineEnemiesFromTable", {"enemy"}), 1);
+  const PlatformObjectDef* gunner = world().TypeAt(world().FindObjectType("gunner"));
+  ASSERT_NE(gunner, nullptr);
+  EXPECT_EQ(gunner->behavior, kEnemyWalk | kEnemyShoot);
+  ASSERT_GT(Call("spawn", {"gunner", 72, 48}), 0);
+  double most = 0;
+  for (int step = 0; step < 120 && most == 0; ++step) {
+    host().StepPlatformMode(1, false);
+    most = Call("bulletCount");
+  }
+  EXPECT_GT(most, 0) << "no bullet in two seconds";
+  for (const std::string& line : lines()) EXPECT_EQ(line.find("知らない振る舞い"), std::string::npos) << line;
 }
 
 TEST_F(Game2DPlatformMethodsTest, CameraTuningAndBounds) {

@@ -224,7 +224,11 @@ constexpr ApiMethod kWindowMethods[] = {
     {"setVirtualFullscreen", &SetVirtualFullscreen},
     // args: file: text; answer: "Window.setHoverCursor ok: <file>", else "... failed: <file>"; does: the mouse cursor
     //   shown over what can be pressed (a button of the title, the message window or the in-game menu bar, the
-    //   backlog's rows and buttons); empty turns it off
+    //   backlog's rows and buttons): a cursor file, .cur or .ico (its first picture; an .ico's hot spot is its
+    //   top-left corner) or .ani (its first frame only, not animated), at most 256 pixels a side, named from the
+    //   game's folder as a picture is; or a standard cursor's name (arrow, ibeam, wait, cross, hand, help, no,
+    //   appstarting, sizeall, sizens, sizewe, sizenesw, sizenwse, uparrow); a PNG or any other picture is refused;
+    //   empty turns it off
     {"setHoverCursor", &WindowSetHoverCursor},
     // args: fps: int; answer: "Window.setFPS ok", else "Window.setFPS failed"; does: the frame rate the window aims at
     //   (0 for as fast as it can), used from applyFPS on

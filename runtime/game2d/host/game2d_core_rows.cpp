@@ -15,7 +15,10 @@ namespace {
 //   "free" (another word is logged and answers 0)
 // Game2D.end: args: none; answer: 1; does: ends the 2D game and its mode
 // Game2D.attach: args: layer: int = 5; answer: 1 or 0; does: shows the game's picture on that image layer (0 to 19);
-//   0 before begin, for a layer out of range, or while nothing is drawn yet (it goes on the layer once drawn)
+//   0 before begin, for a layer out of range, or while nothing is drawn yet (it goes on the layer once drawn). The
+//   story's characters, sprites, event picture and the image layers above it stay drawn over the game's picture
+//   (the message window alone is put away during a run): hide them before the run (chara_clear or chara_hide,
+//   clearsprites, cleareventcg, or from a script Chara.clearAll, Sprite.clear, EventCG.clear, Bg.hideLayer)
 // Game2D.detach: args: none; answer: 1; does: takes the game's picture off its image layer
 // Game2D.isActive: args: none; answer: 1 or 0; does: whether a 2D game is open
 // Game2D.setClearColor: args: rgb: colour = 0, alpha: number = 1; answer: 1; does: the colour the game's picture is
@@ -87,7 +90,10 @@ namespace {
 // Game2D.defineEnemy: args: name: text, picture: text = "", radius: number = 12 (8 in the platform mode), hp: int = 1,
 //   move: text = "", score: int = 0, shot: text = "", drop: text = "", dropRate: number = 0, returns: bool = false,
 //   event: text = "", boss: bool = false; answer: 1 or 0; does: defines an enemy type of the shoot-'em-up or
-//   platform world; 0 for an empty name
+//   platform world; 0 for an empty name. The platform form takes the same up to event (no boss) and no behaviour
+//   words: its type flies ("fly") when it has a move and has no behaviour otherwise, so its shot never fires; a
+//   platform enemy shoots only with "shoot" in the behavior column of a table that defineEnemiesFromTable reads
+//   ([data-formats.md](data-formats.md) lists the words)
 // Game2D.defineItem: args: name: text, picture: text = "", radius: number = 12 (8 in the platform mode),
 //   score: int = 0, event: text = ""; answer: 1 or 0; does: defines an item type; 0 for an empty name
 // Game2D.defineEnemiesFromTable: args: table: text; answer: number; does: defines the enemy types of the table
@@ -207,7 +213,12 @@ namespace {
 // Game2D.setSavePolicy: args: policy: text = "default"; answer: 1 or 0; does: when the game may be saved: "none",
 //   "checkpoint", "field" or "default"; 0 and a log for another word
 // Game2D.setWeather: args: name: text = ""; answer: 1 or 0; does: starts the falling weather of the name (an
-//   empty name stops it) over the view the player sees; a failure is logged
+//   empty name stops it) over the view the player sees; a failure is logged. The name is the settings file's name
+//   in script/game2d/, else in script/particle/: with its ending as it is ("snow.json" reads
+//   script/game2d/snow.json), without one the scripts' ending is put to it ("snow" reads script/game2d/snow.txt).
+//   The file holds one JSON object: preset or type ("snow", "rain", "sakura"), count or maxParticles, wind as
+//   [x, y] or windX and windY, speed, size as [min, max] or minSize and maxSize, color or rgba as four 0..255
+//   numbers, texture or sprite (a sheet picture)
 constexpr std::string_view kCoreNames[] = {
     "begin", "end", "attach", "detach", "isActive", "setClearColor", "loadAtlas", "on", "pushEvent", "addTimer",
     "preloadSe", "setSeGate", "shake", "run", "lastEventCount", "lastEvent", "lastResult", "resultCode", "score",
