@@ -948,7 +948,7 @@ NOTES = [
     ("## `Game2D`", "setWeather", MODE_STEPS, "Game2DHost::LoadWeather",
      r'ReadDataText\("game2d/"\s*\+\s*trimmed[^;]*ReadDataText\("particle/"\s*\+\s*trimmed',
      ("script/game2d/", "script/particle/", "json object")),
-    ("## `Game2D`", "setWeather", SCRIPT_FILES, "LoadScriptFileText", r'ending\s*!=\s*"\.txt"\s*&&\s*ending\s*!=\s*"\.tsf"',
+    ("## `Game2D`", "setWeather", SCRIPT_FILES, None, r'ending\s*!=\s*"\.txt"\s*&&\s*ending\s*!=\s*"\.tsf"',
      ("snow.json", "with its ending as it is", "snow.txt")),
     # A platform enemy of defineEnemy gets no behaviour but flying, so its shot never fires.
     ("## `Game2D`", "defineEnemy", SHMUP_METHODS, "Game2DDefineEnemyMethod",
