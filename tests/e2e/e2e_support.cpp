@@ -506,6 +506,36 @@ void ExpectTheTacticsMenusPlayed(const std::string& terminal) {
   EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
 }
 
+void ExpectTheTacticsQuickLoadPlayed(const fs::path& work) {
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  const std::string held = "turn 2 units 3 cursor 1,6";
+  ExpectInOrder(log, {"[Script] tactics menu:save " + held, "[QuickSave] SaveState", "[QuickSave] LoadState",
+                      "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 3・ターン 2・player（再構築）",
+                      "[Game2D] 会話の間のセーブから再構築しました（戦略・戦い b1・ターン 2・陣営 0）",
+                      "[Script] tactics restored " + held, "表示: \"ここまでの 戦いを セーブできます。\""});
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  const std::string diff = (work / "diff").string();
+  const ImageBgra commands = LoadCapture(work / "captures", "tactics-qload-commands");
+  EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(commands), data, diff, "tactics-qload-commands"));
+  const ImageBgra resumed = ScaleDesignArea(LoadCapture(work / "captures", "tactics-qload-resumed"));
+  EXPECT_TRUE(MatchesGoldenWithTacticsCursor(resumed, data, diff, "tactics-qload-resumed"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    // The board the load from the title builds, where 戻る is greyed (no
+    // line read yet to go back to): the button's box is the golden's own.
+    ImageBgra title_load;
+    ASSERT_EQ(DecodeImageFile(data + "/tactics-resumed.png", &title_load), ImageCodecStatus::kOk);
+    ImageBgra board = resumed;
+    for (int y = 260; y < 278; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * board.stride;
+      std::copy_n(&title_load.pixels[row + 350 * 4], 40 * 4, &board.pixels[row + 350 * 4]);
+    }
+    EXPECT_TRUE(MatchesGoldenWithTacticsCursor(board, data, diff, "tactics-resumed"));
+  }
+  const ImageBgra down = ScaleDesignArea(LoadCapture(work / "captures", "tactics-qload-down"));
+  EXPECT_TRUE(MatchesGoldenWithTacticsCursor(down, data, diff, "tactics-qload-down"));
+}
+
 void ExpectTheKeepOpenScreenPlayed(const std::string& terminal) {
   const std::string kept = "[Screen] Show 終了（開いたまま）: tabs -> \"tab:a\"";
   ExpectInOrder(terminal, {"[Screen] Show: tabs buttons=2\n", kept, "[Script] keep-open first tab:a visible 1",

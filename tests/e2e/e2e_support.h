@@ -205,6 +205,15 @@ std::string TacticsEndOfBattle(const std::string& output);
 /// the skill pick window, the battle won in turn 5 and the story's winning
 /// line.
 void ExpectTheTacticsMenusPlayed(const std::string& terminal);
+/// What a play of tactics_qload_steps.txt in `work` leaves: the quick save
+/// at the save line of turn 2 loaded with the hero's command window open
+/// (checkpoint tactics-qload-commands) builds the battle again under the
+/// line with the cursor on the hero and no window left, the frame the load
+/// from the title shows (golden tactics-resumed, and tactics-qload-resumed),
+/// and Down moves the board cursor from there to the cell below
+/// (tactics-qload-down); the blinking cursor is compared by its box.
+/// Diff pictures go to `work`/diff.
+void ExpectTheTacticsQuickLoadPlayed(const std::filesystem::path& work);
 /// What a play of tests/data/e2e/keep_open leaves in the terminal: the tab
 /// picked at the first show keeps the screen up (Screen.isVisible answers
 /// 1), the second show goes on from it and keeps it up again, and the end of

@@ -1790,6 +1790,24 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
   }
 }
 
+// The episode quick-saved at the battle menu's save line in turn 2 and
+// quick-loaded from the ゲーム menu with the hero's command window open
+// (tactics_qload_steps.txt): the battle is built again under the line with
+// nothing of the window left, the same frame as the load from the title,
+// and Down moves the board cursor from the saved cell with nothing drawn
+// over the board. The goldens reject altered copies.
+TEST(SampleTactics, AQuickLoadWithTheCommandWindowOpenLeavesABoardReadyForInput) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-qload";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_qload_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                     e2e::StartAt("scenario/tactics.txt", "start")),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  e2e::ExpectTheTacticsQuickLoadPlayed(work);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // A copy of the sample whose battle spawns its reinforcement outside the
 // board: loading the battle tells the finding and the battle starts anyway.
 TEST(SampleTactics, ASpawnOutsideTheBoardIsToldAndTheBattleStillStarts) {

@@ -849,6 +849,21 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
                                                   (work / "diff").string(), "tactics-resumed"));
 }
 
+// The episode quick-saved at the save line of turn 2 and quick-loaded by
+// Alt+G, R with the hero's command window open (tests/data/e2e/tactics_qload_steps.txt),
+// with real keys and clicks through the X server: the battle is built again
+// with no window left over it, and Down moves the board cursor from the
+// saved cell, against the synthetic run's goldens.
+TEST_P(SampleTacticsRealInputTest, AQuickLoadWithTheCommandWindowOpenLeavesABoardReadyForRealKeys) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("TacticsQload") + (window_manager ? "Openbox" : ""));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_qload_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAt("scenario/tactics.txt", "start")));
+  e2e::ExpectTheTacticsQuickLoadPlayed(work);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's 2D test called after a first line of a test scenario, as

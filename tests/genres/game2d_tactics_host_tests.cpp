@@ -850,6 +850,46 @@ TEST_F(TacticsHostTest, TheSkillListShowsTheHighlightedSkillsRangeAndOpensOnTheL
   EXPECT_EQ(list.list.Cursor(), 1);
 }
 
+// A load of a save of the battle on the board while the hero's command
+// window, its item list and the battle menu are open (as a quick load finds
+// them): every window is off the board at once, with no closing left for
+// frames that the story's line over the rebuilt board does not step, and
+// the board takes the player's input again.
+TEST_F(TacticsHostTest, AResumeRecordTakesEveryWindowOffTheBoardAtOnce) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  ASSERT_GE(HeroActsInTheSelectPhase(), 0);
+  Game2DResumeState record;
+  ASSERT_TRUE(m_set.tactics.CaptureResumeState("system/Tactics", &record));
+  tac::TacticsUi& ui = S().screen->ui;
+  S().OpenCommandMenu();
+  S().OpenActionList(1);
+  ui.menu.Open({}, 1, true);
+  ui.log.ShowPhase(2, 0, 1.2f);
+  UiWindow* const windows[] = {&ui.command_window.window, &ui.pick_window.window, &ui.menu.menu_window};
+  for (UiWindow* window : windows) window->Animate(1.0f);
+  ASSERT_TRUE(ui.command_window.active && ui.pick_window.active && ui.menu.active);
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.RestoreResumeState(record, &error)) << error;
+  EXPECT_EQ(S().phase, game2d::kTacSelect);
+  EXPECT_FALSE(ui.command_window.active);
+  EXPECT_FALSE(ui.pick_window.active);
+  EXPECT_FALSE(ui.menu.active);
+  for (UiWindow* window : windows) EXPECT_EQ(window->Openness(), 0.0f) << "drawn over the rebuilt board";
+  EXPECT_TRUE(ui.log.IsIdle()) << "the banner of the play before the load";
+  // The board reads the player's keys again: decide on the hero selects it.
+  const std::int32_t hero = S().board.FindUnit("hero");
+  const tac::BoardUnit& unit = S().board.Units()[static_cast<std::size_t>(hero)];
+  S().PlaceScreenCursor(unit.x, unit.y);
+  Game2DRawInput raw;
+  raw.Clear();
+  Game2DActionState decide;
+  decide.pressed = decide.held = 1u << 12;
+  std::vector<std::string> events;
+  m_set.tactics.StepBatch(decide, raw, 1, 1.0f / 60, 0.016, &events);
+  EXPECT_EQ(S().screen->select.selected_unit, hero);
+}
+
 TEST_F(TacticsHostTest, AResumeRecordOfTheLoadedBattleOnlyResetsTheFlowAndAHostMidBattleGoesAway) {
   StartSampleBattle();
   Game2DResumeState record;

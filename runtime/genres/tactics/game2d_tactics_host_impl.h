@@ -72,6 +72,9 @@ class ITacticsHostUi {
   virtual void ShowResult(bool /*victory*/) {}
   /// Highlights, menus, preview and panels closed.
   virtual void CloseAll() {}
+  /// Everything of the last board taken off at once, for a board loaded
+  /// or built again from a save.
+  virtual void ResetPanels() {}
   /// The command menu's input: -2 while it stays open, -1 cancelled, else
   /// the chosen command (0 attack, 1 skill, 2 item, 3 talk, 4 wait).
   virtual std::int32_t MenuInput() { return -2; }

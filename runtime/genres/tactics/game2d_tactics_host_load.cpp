@@ -285,9 +285,10 @@ bool Game2DTacticsHost::RestoreResumeState(const Game2DResumeState& record, std:
     if (!s.db.loaded) EnsureDatabase(s.battleState.prefix);
     if (!s.LoadBattle(s.battleState.battle, true, error)) return false;
   }
-  s.pendingEvents.clear();
-  s.actingUnit = s.selectedUnit = -1;
-  s.savePoint = true;
+  // The board takes input again as a battle just loaded does: nothing of
+  // the play before the load (a unit's command window, a list, the battle
+  // menu, a walk) is left on it.
+  s.ResetInteraction();
   s.PlaceScreenCursor(s.battleState.cursorX, s.battleState.cursorY);
   s.cameraPlaced = false;
   if (s.board.Phase() != 0 || (s.autoFlags & kTacAutoPlayer) != 0) {

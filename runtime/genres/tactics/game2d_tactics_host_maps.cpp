@@ -88,7 +88,7 @@ void Game2DTacticsHost::Impl::ResetInteraction() {
   movePath.clear();
   moveProgress = 0.0f;
   log.entries.clear();
-  ui->CloseAll();
+  ui->ResetPanels();
 }
 
 void Game2DTacticsHost::Impl::ResetTactics() {

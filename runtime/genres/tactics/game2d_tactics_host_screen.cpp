@@ -30,6 +30,7 @@ class TacticsHostScreen final : public ITacticsHostUi {
   void ShowLog(const tac::TacticsCombatEvents& log) override { m_screen->ui.log.AddEvents(log.entries); }
   void ShowResult(bool victory) override { m_screen->ui.log.ShowResult(victory, {}, kTacScreenResultSeconds); }
   void CloseAll() override { m_screen->CloseAll(); }
+  void ResetPanels() override { m_screen->ResetPanels(); }
   std::int32_t MenuInput() override { return m_screen->CommandInput(m_dt); }
   bool SetParam(const std::string& name, const std::string& value) override { return m_screen->ui.SetParam(name, value); }
   void SetWindowSkin(const std::string& image, std::int32_t slice) override {

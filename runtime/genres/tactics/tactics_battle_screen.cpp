@@ -155,10 +155,25 @@ void TacticsBattleScreen::CloseAll() {
   select.Reset();
   ui.overlay.Clear();
   ui.command_window.active = false;
+  ui.command_window.window.Close();
   ui.pick_window.Close();
   ui.preview.shown = false;
   ui.unit_panel.Hide();
   ui.terrain_panel.Hide();
+}
+
+void TacticsBattleScreen::ResetPanels() {
+  CloseAll();
+  for (UiWindow* window : {&ui.command_window.window, &ui.pick_window.window, &ui.preview.window,
+                           &ui.unit_panel.window, &ui.terrain_panel.window}) {
+    window->CloseNow();
+  }
+  ui.menu.Finish({});
+  ui.menu.TakeAway();
+  ui.log.Flush();
+  ui.log.window.CloseNow();
+  ui.pressing = ui.dragging = ui.press_on_button = false;
+  ui.wheel_sum = 0.0f;
 }
 
 void TacticsBattleScreen::ClearUiCaches() {

@@ -102,6 +102,13 @@ class TacticsBattleScreen final {
                                std::int32_t pixel_scale, float zoom, float offset_x, float offset_y);
   /// Highlights, menus, preview and panels closed.
   void CloseAll();
+  /// As CloseAll, with every window off the board at once, the battle
+  /// menu closed, the log's lines and banner ended and no touch press
+  /// going on: a board loaded or built again from a save shows nothing of
+  /// the battle before it, even in frames drawn with no step to finish a
+  /// closing (the story's line over a rebuilt board), and takes input at
+  /// once.
+  void ResetPanels();
   /// Every text layout, image name and canvas of the UI forgotten, so the
   /// next frame makes them again (the batch was lost or rebuilt).
   void ClearUiCaches();
