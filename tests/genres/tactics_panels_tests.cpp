@@ -494,6 +494,15 @@ TEST(TacticsBattleLog, SkipsBandsAndLines) {
   EXPECT_EQ(log.shown_count, 3);
   EXPECT_EQ(log.history.size(), 3u);
   EXPECT_TRUE(log.line_text.empty());
+  // The history keeps the newest events only, however long the session.
+  std::vector<TacticsCombatEvent> many;
+  for (int i = 0; i < 1100; ++i) many.push_back(Event(kTacEventDamage, "a", "b", i, ""));
+  log.AddEvents(many);
+  log.Flush();
+  EXPECT_EQ(log.shown_count, 1103);
+  ASSERT_EQ(log.history.size(), TacticsBattleLog::kMaxHistory);
+  EXPECT_EQ(log.history.entries.front().value, 1100 - 1024);
+  EXPECT_EQ(log.history.entries.back().value, 1099);
 
   log.ShowResult(false, "", 0);
   EXPECT_EQ(log.banner_text, "敗北");

@@ -80,9 +80,16 @@ void TacticsBattleLog::ShowNextLine() {
   if (current.kind == kTacEventMessage) seconds *= 1.5f;
   line_time = seconds;
   line_showing = true;
-  history.entries.push_back(current);
+  KeepHistory({current});
   ++shown_count;
   window.Open();
+}
+
+void TacticsBattleLog::KeepHistory(const std::vector<TacticsCombatEvent>& shown) {
+  // A long session of battles holds only the newest events.
+  std::vector<TacticsCombatEvent>& kept = history.entries;
+  kept.insert(kept.end(), shown.begin(), shown.end());
+  if (kept.size() > kMaxHistory) kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kMaxHistory));
 }
 
 void TacticsBattleLog::Update(const UiInputState& input, float dt) {
@@ -112,7 +119,7 @@ void TacticsBattleLog::Update(const UiInputState& input, float dt) {
 void TacticsBattleLog::Flush() {
   banner_time = 0;
   shown_count += static_cast<std::int32_t>(pending.size());
-  history.entries.insert(history.entries.end(), pending.begin(), pending.end());
+  KeepHistory(pending);
   pending.clear();
   line_showing = false;
   line_text.clear();

@@ -36,7 +36,9 @@ class TacticsBattleLog {
   TacticsCombatEvent current;
   float line_time = 0.0f;
   std::int32_t shown_count = 0;
+  /// The newest kMaxHistory events shown, oldest first.
   TacticsCombatEvents history;
+  static constexpr std::size_t kMaxHistory = 1024;
   std::string line_text;
   std::int32_t speed = 0;  ///< 0..2
   IRpgUiModel* model = nullptr;
@@ -60,6 +62,7 @@ class TacticsBattleLog {
  private:
   std::string Mapped(const std::string& text) const;
   void ShowNextLine();
+  void KeepHistory(const std::vector<TacticsCombatEvent>& shown);
 };
 
 }  // namespace torvex::tac
