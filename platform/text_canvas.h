@@ -71,6 +71,12 @@ class TextCanvas {
     (void)penWidth;
     FillRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height), fillArgb);
   }
+  /// Outlines the rectangle from (x, y) to (x + width, y + height), both
+  /// corners included, with a 1-pixel pen that is not antialiased, blended
+  /// over the canvas.
+  virtual void StrokeRect(int x, int y, int width, int height, std::uint32_t argb) {
+    (void)x, (void)y, (void)width, (void)height, (void)argb;
+  }
   /// Draws an antialiased line `penWidth` wide, blended over the canvas.
   virtual void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t argb, double penWidth) {
     (void)x1, (void)y1, (void)x2, (void)y2, (void)argb, (void)penWidth;

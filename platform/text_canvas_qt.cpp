@@ -143,6 +143,16 @@ class QtTextCanvas final : public TextCanvas {
     p->fillPath(path, ToColor(fillArgb));
     if (penWidth > 0) p->strokePath(path, QPen(ToColor(penArgb), penWidth));
   }
+  void StrokeRect(int x, int y, int width, int height, std::uint32_t argb) override {
+    QPainter* p = Begin();
+    if (!p) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(QPen(ToColor(argb), 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRect(x, y, width, height));
+    p->restore();
+  }
   void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t argb, double penWidth) override {
     QPainter* p = Begin();
     if (!p) return;

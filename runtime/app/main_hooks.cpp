@@ -47,6 +47,7 @@
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/mask_presenter.h"
+#include "runtime/api/host/engine_object_binders.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
 #include "runtime/api/host/display_settings.h"
@@ -903,12 +904,9 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   // A cleared mask stops the movie layer aimed at it.
   SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
   InstallMaskPresenter();
-  // The layer objects answer full-language scripts directly; Filter and
-  // Cutin join them as the binder's extension pair.
-  SetLayerScriptExtension(&IsFilterOrCutinObject, &FilterCutinObjects::Call);
-  AddBuiltinObjectBinder(&CallLayerScriptObject);
-  AddBuiltinObjectBinder(&battle::BattleFxScriptCall);
-  AddBuiltinObjectBinder(&emote::EmoteScriptObject);
+  // The layer objects, BattleFx, Emote and Update answer full-language
+  // scripts directly.
+  AddEngineObjectBinders();
   // Effect text beyond the stroke font is drawn in the message window's fonts.
   SetFxTextRasterizer(&RasterizeGlyphText);
   // A script's loop that calls nothing lets the window in through the
@@ -921,7 +919,6 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   hooks.recover_interrupted_update = [] { return RecoverInterruptedUpdate(GetUpdateExeFolder()); };
   hooks.notify_update_startup_ready = &NotifyUpdateStartupReady;
   hooks.start_update_apply = &StartUpdateApply;
-  AddBuiltinObjectBinder(&UpdateScriptObject);
   hooks.take_script_single_instance = [] {
     // What a script set replaces the configured switch and key.
     bool on = true;

@@ -56,26 +56,30 @@ std::string BuiltinArgText(const BuiltinArgs& args, std::size_t i, const std::st
 }
 
 namespace {
-std::vector<BuiltinObjectBinder>& Binders() {
-  static std::vector<BuiltinObjectBinder> binders;
+struct BinderEntry {
+  BuiltinObjectNames names = nullptr;
+  BuiltinObjectBinder binder = nullptr;
+};
+std::vector<BinderEntry>& Binders() {
+  static std::vector<BinderEntry> binders;
   return binders;
 }
 }  // namespace
 
-void AddBuiltinObjectBinder(BuiltinObjectBinder binder) {
-  std::vector<BuiltinObjectBinder>& binders = Binders();
-  if (binder != nullptr && std::find(binders.begin(), binders.end(), binder) == binders.end()) {
-    binders.push_back(binder);
-  }
+void AddBuiltinObjectBinder(BuiltinObjectNames names, BuiltinObjectBinder binder) {
+  std::vector<BinderEntry>& binders = Binders();
+  if (names == nullptr || binder == nullptr) return;
+  const bool known = std::any_of(binders.begin(), binders.end(), [&](const BinderEntry& e) {
+    return e.names == names && e.binder == binder;
+  });
+  if (!known) binders.push_back({names, binder});
 }
 
-bool CallBuiltinObjectBinders(std::string_view object, std::string_view method, const BuiltinArgs& args,
-                              BuiltinValue* result) {
-  for (BuiltinObjectBinder binder : Binders()) {
-    *result = BuiltinValue::Number(1);
-    if (binder(object, method, args, result)) return true;
+BuiltinObjectBinder FindBuiltinObjectBinder(std::string_view object) {
+  for (const BinderEntry& entry : Binders()) {
+    if (entry.names(object)) return entry.binder;
   }
-  return false;
+  return nullptr;
 }
 
 bool RunBuiltinMethods(std::span<const BuiltinMethod> rows, std::string_view method, const BuiltinArgs& args,

@@ -42,15 +42,17 @@ struct BuiltinMethod {
 bool RunBuiltinMethods(std::span<const BuiltinMethod> rows, std::string_view method, const BuiltinArgs& args,
                        BuiltinValue* result);
 
-/// A built-in object binder: true when it handled object.method; the result
-/// starts as the number 1.
+/// A built-in object binder: true when it handled object.method. The caller
+/// gives the result's first value; a method that answers something sets it.
 using BuiltinObjectBinder = bool (*)(std::string_view object, std::string_view method, const BuiltinArgs& args,
                                      BuiltinValue* result);
-/// Adds a binder that full-language scripts ask before the API dispatcher
+/// Whether a name is one of a binder's objects.
+using BuiltinObjectNames = bool (*)(std::string_view object);
+/// Adds the binder of the objects `names` accepts; full-language scripts ask
+/// it for every method of those objects instead of the API dispatcher
 /// (start-up; a binder already added is not added twice).
-void AddBuiltinObjectBinder(BuiltinObjectBinder binder);
-/// The first binder that handles the call answers it; false when none does.
-bool CallBuiltinObjectBinders(std::string_view object, std::string_view method, const BuiltinArgs& args,
-                              BuiltinValue* result);
+void AddBuiltinObjectBinder(BuiltinObjectNames names, BuiltinObjectBinder binder);
+/// The binder of the object; null when no binder has it.
+BuiltinObjectBinder FindBuiltinObjectBinder(std::string_view object);
 
 }  // namespace torvex

@@ -43,7 +43,10 @@ void FilterClear(const BuiltinArgs& a, BuiltinValue* r) {
   RunEffectCommandForScript(r, "filter_clear", words);
 }
 
-void FinishAll(const BuiltinArgs&, BuiltinValue*) { FinishFiltersAndCutins(EffectCommandNowMs()); }
+void FinishAll(const BuiltinArgs&, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  FinishFiltersAndCutins(EffectCommandNowMs());
+}
 
 bool SlotActive(int n) { return GetScreenFilterSlot(GetFilterState(), n).enabled != 0; }
 
@@ -164,7 +167,6 @@ void RunEffectCommandForScript(BuiltinValue* result, std::string_view name, cons
 
 bool FilterCutinObjects::Call(std::string_view object, std::string_view method, const BuiltinArgs& args,
                               BuiltinValue* result) {
-  *result = BuiltinValue::Number(1);
   if (object == "Filter") {
     // args: slot: int = 1, name: text (blur, chroma, chroma_angle, chroma_wobble, chroma_hz, glitch, glitch_rate,
     //   glitch_len, glitch_bands, or dark, mono, sepia, vignette, noise in percent); answer: the value; does: one value

@@ -1,5 +1,7 @@
 #include "runtime/screens/unlock_objects.h"
 
+#include <string_view>
+
 #include "runtime/screens/achievements.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/tips_glossary.h"
@@ -8,9 +10,9 @@
 namespace torvex {
 
 void AddUnlockScriptObjects() {
-  AddBuiltinObjectBinder(&CallRatingMethod);
-  AddBuiltinObjectBinder(&CallTipsMethod);
-  AddBuiltinObjectBinder(&CallAchievementMethod);
+  AddBuiltinObjectBinder([](std::string_view object) { return object == "Rating"; }, &CallRatingMethod);
+  AddBuiltinObjectBinder([](std::string_view object) { return object == "Tips"; }, &CallTipsMethod);
+  AddBuiltinObjectBinder([](std::string_view object) { return object == "Achievement"; }, &CallAchievementMethod);
 }
 
 }  // namespace torvex

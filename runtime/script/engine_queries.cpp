@@ -11,6 +11,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/script/builtin_object_call.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/system_script_engine.h"
@@ -108,10 +109,7 @@ bool AnswerBindingCall(const std::string& object, const std::string& method, con
   }
   Game2DScriptBinding::Value out;
   if (!Game2DScriptBinding::Call(object, method, values, out)) {
-    const std::string message = "[Line " + std::to_string(line) + "] Unknown " + object + " method: " + method;
-    LogFailedScriptCall(object + "." + method, message);
-    AppendRunOutput(output, message);
-    *result = TScriptValue();
+    AnswerUnknownObjectMethod(object, method, line, output, result);
     return true;
   }
   *result = out.isString ? MakeString(std::move(out.text)) : MakeNumber(out.number);

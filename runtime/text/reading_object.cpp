@@ -69,13 +69,15 @@ void GetEmphasisColorHex(const Args&, BuiltinValue* r) {
   *r = BuiltinValue::Text(ReadingSettings::FormatHexColor(color));
 }
 
-void SetReadColorPresetsRow(const Args& a, BuiltinValue*) {
+void SetReadColorPresetsRow(const Args& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   std::vector<std::string> colors;
   for (const BuiltinValue& v : a) colors.push_back(BuiltinValue::ToString(v));
   R().SetReadColorPresets(colors);
 }
 
-void Speak(const Args& a, BuiltinValue*) {
+void Speak(const Args& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   if (a.empty()) return;
   const std::string text = StripMarkupTags(BuiltinValue::ToString(a[0]));
   if (text.empty()) return;
@@ -86,11 +88,19 @@ void Speak(const Args& a, BuiltinValue*) {
 
 constexpr BuiltinMethod kRows[] = {
     // args: on: int = 1; answer: 1; does: shows lines already read in another colour (not 0), or not
-    {"setReadColor", [](const Args& a, BuiltinValue*) { R().SetReadColorEnabled(BuiltinArgInt(a, 0, 1) != 0); }},
+    {"setReadColor",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       R().SetReadColorEnabled(BuiltinArgInt(a, 0, 1) != 0);
+     }},
     // args: none; answer: 1 or 0; does: whether lines already read are coloured
     {"getReadColor", [](const Args&, BuiltinValue* r) { *r = Flag(R().readColorEnabled); }},
     // args: index: int = 0; answer: 1; does: which of the colour choices read lines take
-    {"setReadColorKind", [](const Args& a, BuiltinValue*) { R().SetReadColorKind(BuiltinArgInt(a, 0, 0)); }},
+    {"setReadColorKind",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       R().SetReadColorKind(BuiltinArgInt(a, 0, 0));
+     }},
     // args: none; answer: a number; does: the colour choice of read lines
     {"getReadColorKind", [](const Args&, BuiltinValue* r) { *r = Num(R().readColorKind); }},
     // args: none; answer: a number; does: how many colour choices there are
@@ -115,7 +125,11 @@ constexpr BuiltinMethod kRows[] = {
     // args: none; answer: "#RRGGBB"; does: the colour of the em tag
     {"getEmphasisColorHex", &GetEmphasisColorHex},
     // args: step: int = 1; answer: 1; does: the message text's size: 0 90%, 1 100%, 2 115%, 3 130%
-    {"setTextScale", [](const Args& a, BuiltinValue*) { R().SetTextScale(BuiltinArgInt(a, 0, 1)); }},
+    {"setTextScale",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       R().SetTextScale(BuiltinArgInt(a, 0, 1));
+     }},
     // args: none; answer: a number; does: the text size step
     {"getTextScale", [](const Args&, BuiltinValue* r) { *r = Num(R().textScale); }},
     // args: none; answer: 4; does: how many text size steps there are
@@ -124,18 +138,30 @@ constexpr BuiltinMethod kRows[] = {
     {"getTextScalePercent",
      [](const Args&, BuiltinValue* r) { *r = Num(ReadingSettings::kTextScalePercents[R().textScale & 3]); }},
     // args: on: int = 1; answer: 1; does: reads the lines aloud with the system's speech (not 0), or not
-    {"setSpeech", [](const Args& a, BuiltinValue*) { R().SetSpeech(BuiltinArgInt(a, 0, 1) != 0); }},
+    {"setSpeech",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       R().SetSpeech(BuiltinArgInt(a, 0, 1) != 0);
+     }},
     // args: none; answer: 1 or 0; does: whether lines are read aloud
     {"getSpeech", [](const Args&, BuiltinValue* r) { *r = Flag(R().speech); }},
     // args: step: int = 2; answer: 1; does: how fast the speech reads, 0 to 4
-    {"setSpeechRate", [](const Args& a, BuiltinValue*) { R().SetSpeechRate(BuiltinArgInt(a, 0, 2)); }},
+    {"setSpeechRate",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       R().SetSpeechRate(BuiltinArgInt(a, 0, 2));
+     }},
     // args: none; answer: a number; does: the speech's rate step
     {"getSpeechRate", [](const Args&, BuiltinValue* r) { *r = Num(R().speechRate); }},
     // args: none; answer: 5; does: how many rate steps there are
     {"getSpeechRateCount", [](const Args&, BuiltinValue* r) { *r = Num(5); }},
     // args: on: int = 1; answer: 1; does: leaves lines that have a voice out of the speech (not 0), or not
     {"setSpeechSkipVoiced",
-     [](const Args& a, BuiltinValue*) { R().SetSpeechSkipVoiced(BuiltinArgInt(a, 0, 1) != 0); }},
+
+      [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+        R().SetSpeechSkipVoiced(BuiltinArgInt(a, 0, 1) != 0);
+      }},
     // args: none; answer: 1 or 0; does: whether voiced lines are left out of the speech
     {"getSpeechSkipVoiced", [](const Args&, BuiltinValue* r) { *r = Flag(R().speechSkipVoiced); }},
     // args: none; answer: 1 or 0; does: whether the system's speech can be used
@@ -143,11 +169,15 @@ constexpr BuiltinMethod kRows[] = {
     // args: text: text; answer: 1; does: reads the text aloud (its markup left out)
     {"speak", &Speak},
     // args: none; answer: 1; does: stops the speech
-    {"stopSpeech", [](const Args&, BuiltinValue*) { SpeechStop(); }},
+    {"stopSpeech", [](const Args&, BuiltinValue* r) { *r = BuiltinValue::Number(1); SpeechStop(); }},
     // args: none; answer: 1 or 0; does: whether the speech is reading
     {"isSpeaking", [](const Args&, BuiltinValue* r) { *r = Flag(IsSpeechSpeaking()); }},
     // args: type: int = 0; answer: 1; does: the colour adjustment for colour vision, 0 (none) to 3
-    {"setColorVision", [](const Args& a, BuiltinValue*) { R().SetColorVision(BuiltinArgInt(a, 0, 0)); }},
+    {"setColorVision",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       R().SetColorVision(BuiltinArgInt(a, 0, 0));
+     }},
     // args: none; answer: a number; does: the colour vision adjustment
     {"getColorVision", [](const Args&, BuiltinValue* r) { *r = Num(R().colorVision); }},
     // args: none; answer: 4; does: how many colour vision adjustments there are

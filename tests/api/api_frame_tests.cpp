@@ -18,6 +18,7 @@
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/effects/masks/layer_script_objects.h"
+#include "runtime/api/host/engine_object_binders.h"
 #include "runtime/render/mask_layers.h"
 
 namespace torvex::testing {
@@ -353,9 +354,9 @@ TEST_F(Frame, LayerObjectsAnswerThroughTheirBinder) {
 }
 
 // Full-language scripts get the values as numbers; a method the binder does
-// not know reaches the dispatcher, which names it.
+// not know is named in the run's output.
 TEST_F(Frame, FullLanguageScriptsGetTheLayerObjectsValues) {
-  AddBuiltinObjectBinder(&CallLayerScriptObject);
+  AddEngineObjectBinders();
   GetMaskLayers() = MaskLayers{};
   std::string result;
   EXPECT_TRUE(m_engine->ExecuteString("// @torvex\n"

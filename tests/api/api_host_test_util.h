@@ -25,11 +25,29 @@ namespace torvex::testing {
 
 class FakeTextureSink final : public ImageTextureSink {
  public:
-  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) override {
+    last.width = width;
+    last.height = height;
+    last.pixels.clear();
+    for (int row = 0; pixels != nullptr && row < height; ++row) {
+      const std::uint8_t* from = pixels + static_cast<std::size_t>(row) * stride;
+      last.pixels.insert(last.pixels.end(), from, from + static_cast<std::size_t>(width) * 4);
+    }
     live.insert(++next);
     return next;
   }
   void ReleaseTexture(int id) override { live.erase(id); }
+  /// The pixels of the last texture made, 4 x width bytes a row.
+  struct Upload {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    /// 0xAARRGGBB of the pixel.
+    std::uint32_t At(int x, int y) const {
+      const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+      return static_cast<std::uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+    }
+  };
+  Upload last;
   std::set<int> live;
   int next = 0;
 };

@@ -46,8 +46,8 @@ TEST_F(MessageAidObjects, ObjectsAnswerTheirResultValues) {
 }
 
 TEST_F(MessageAidObjects, FullLanguageScriptsGetTheResultValues) {
-  AddBuiltinObjectBinder(&CallReadingMethod);
-  AddBuiltinObjectBinder(&CallMessageAidMethod);
+  AddBuiltinObjectBinder(&IsReadingObjectName, &CallReadingMethod);
+  AddBuiltinObjectBinder(&IsMessageAidBinderName, &CallMessageAidMethod);
   std::string result;
   EXPECT_TRUE(m_engine->ExecuteString("// @torvex\n"
                                       "PlayerName.setDefault(\"hero\", \"Taro\");\n"

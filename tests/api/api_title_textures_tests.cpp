@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/text_canvas.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/api/host/hit_alpha.h"
@@ -17,6 +19,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/part_image_loader.h"
+#include "runtime/text/text_textures.h"
 
 namespace torvex::testing {
 namespace {
@@ -203,6 +206,49 @@ TEST_F(TitleRecordTest, ASecondHintStyleRendersANewPlate) {
   ASSERT_TRUE(EnsureTitleHintTexture("はじめから"));
   EXPECT_NE(GetTitleState().hintPlate.texture, first);
   EXPECT_EQ(m_sink.live.count(first), 0u) << "the old plate is released";
+}
+
+// The plate is the measured text with 8 pixels either side and 2 above and
+// below, filled with the plate colour and outlined along its edge pixels in
+// a half-transparent brown blended over the plate.
+TEST_F(TitleRecordTest, TheHintPlateFramesTheMeasuredText) {
+  EnsureTestPump();
+  ASSERT_TRUE(Call("Title", "setHintStyle", {Arg("13"), Arg("#FFFFFF"), Arg("#FF203040"), Arg("0")}));
+  ASSERT_TRUE(EnsureTitleHintTexture("OK"));
+  auto measure = TextCanvas::Create(1, 1);
+  ASSERT_NE(measure, nullptr);
+  TextFontSpec font;
+  font.family = ChooseTextTextureFamily("");
+  font.pixelHeight = 13;
+  measure->SetFont(font);
+  const int w = measure->MeasureText(u"OK"), h = measure->Metrics().height;
+  const TitleHintPlate& plate = GetTitleState().hintPlate;
+  EXPECT_EQ(plate.width, w + 16);
+  EXPECT_EQ(plate.height, h + 4);
+  const FakeTextureSink::Upload& pixels = m_sink.last;
+  ASSERT_EQ(pixels.width, plate.width);
+  ASSERT_EQ(pixels.height, plate.height);
+  // 0x8C5A4628 over 0xFF203040, channel by channel.
+  auto near = [](std::uint32_t got, std::uint32_t want) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>(got >> shift & 0xFF), b = static_cast<int>(want >> shift & 0xFF);
+      if (std::abs(a - b) > 1) return false;
+    }
+    return true;
+  };
+  constexpr std::uint32_t kOutline = 0xFF403C33u, kPlate = 0xFF203040u;
+  for (int x = 0; x < pixels.width; ++x) {
+    EXPECT_PRED2(near, pixels.At(x, 0), kOutline) << "top, x " << x;
+    EXPECT_PRED2(near, pixels.At(x, pixels.height - 1), kOutline) << "bottom, x " << x;
+  }
+  for (int y = 0; y < pixels.height; ++y) {
+    EXPECT_PRED2(near, pixels.At(0, y), kOutline) << "left, y " << y;
+    EXPECT_PRED2(near, pixels.At(pixels.width - 1, y), kOutline) << "right, y " << y;
+  }
+  // Inside the outline and left of the text: the plate colour as given.
+  for (int y = 1; y < pixels.height - 1; ++y) {
+    for (int x = 1; x < 6; ++x) EXPECT_EQ(pixels.At(x, y), kPlate) << x << "," << y;
+  }
 }
 
 TEST_F(TitleRecordTest, PictureNamesGoThroughTheEventCgLoader) {

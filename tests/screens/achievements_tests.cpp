@@ -12,6 +12,7 @@
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/achievements.h"
+#include "runtime/screens/unlock_objects.h"
 #include "runtime/script/system_script_persist.h"
 #include "script/system/system_script_test_util.h"
 
@@ -39,7 +40,7 @@ class AchievementTest : public ScriptGameTest {
           "Achievement.define(\"a\", \"First\", \"line one\\\\nline two\", 0, \"\");\n"
           "Achievement.define(\"b\", \"Second\", \"x\\\\ty\", 1, \"STEAM_B\");\n"
           "Achievement.define(\"bad id\", \"No\");\n");
-    AddBuiltinObjectBinder(&CallAchievementMethod);
+    AddUnlockScriptObjects();
   }
   static BuiltinValue Call(std::string_view method, BuiltinArgs args = {}) {
     BuiltinValue result = BuiltinValue::Number(1);

@@ -10,6 +10,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/tips_glossary.h"
+#include "runtime/screens/unlock_objects.h"
 #include "runtime/script/system_script_persist.h"
 #include "script/system/system_script_test_util.h"
 
@@ -22,7 +23,7 @@ class TipsTest : public ScriptGameTest {
     ScriptGameTest::SetUp();
     GetTipsData() = TipsData{};
     ResetNotifications();
-    AddBuiltinObjectBinder(&CallTipsMethod);
+    AddUnlockScriptObjects();
   }
   void TearDown() override {
     GetTipsData() = TipsData{};

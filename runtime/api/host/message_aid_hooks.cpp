@@ -61,8 +61,8 @@ void InstallMessageAidHooks() {
     return true;
   };
   GetBgMovie().onChange = &BgMovieWinHook;
-  AddBuiltinObjectBinder(&CallReadingMethod);
-  AddBuiltinObjectBinder(&CallMessageAidMethod);
+  AddBuiltinObjectBinder(&IsReadingObjectName, &CallReadingMethod);
+  AddBuiltinObjectBinder(&IsMessageAidBinderName, &CallMessageAidMethod);
   SetStandCropLookup([](const std::string& base, StandCrop* crop) { return GetMessageFace().GetStandCrop(base, crop); });
   UserConfigHooks& config = GetUserConfigHooks();
   config.set_reading_var = [](const std::string& key, std::int32_t value) {

@@ -17,10 +17,15 @@ namespace {
 constexpr float kDefaultFontSize = 13.0f;
 constexpr std::uint32_t kDefaultTextColor = 0xFFFFFFFFu;
 constexpr std::uint32_t kDefaultPlateColor = 0xCC000000u;
+constexpr std::uint32_t kPlateOutlineColor = 0x8C5A4628u;
+// The text sits this far in from the plate's left and top edges; the plate
+// is twice that wider and taller than the text.
+constexpr int kPlateMarginX = 8, kPlateMarginY = 2;
 
 int HintRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
-// Renders the plate for the text with the current style (design pixels).
+// Renders the plate for the text with the current style (design pixels): the
+// measured text on a filled plate with a 1-pixel outline along its edges.
 bool RenderHintPlate(const std::string& text, TitleHintPlate* plate) {
   const TitleHintStyle& style = GetTitleState().hintStyle;
   TextFontSpec font;
@@ -30,15 +35,15 @@ bool RenderHintPlate(const std::string& text, TitleHintPlate* plate) {
   auto measure = TextCanvas::Create(1, 1);
   if (measure == nullptr) return false;
   measure->SetFont(font);
-  const int pad_x = std::max(4, font.pixelHeight * 3 / 5), pad_y = std::max(2, font.pixelHeight / 3);
-  const int width = measure->MeasureText(wide) + 2 * pad_x;
-  const int height = measure->Metrics().height + 2 * pad_y;
+  const int width = measure->MeasureText(wide) + 2 * kPlateMarginX;
+  const int height = measure->Metrics().height + 2 * kPlateMarginY;
+  if (width <= 0 || height <= 0) return false;
   auto canvas = TextCanvas::Create(width, height);
   if (canvas == nullptr) return false;
   canvas->SetFont(font);
-  canvas->DrawRoundedRect(0, 0, width, height, 4.0, style.plateColor != 0 ? style.plateColor : kDefaultPlateColor, 0,
-                          0);
-  canvas->DrawText(pad_x, pad_y, wide, style.textColor != 0 ? style.textColor : kDefaultTextColor);
+  canvas->FillRect(0, 0, width, height, style.plateColor != 0 ? style.plateColor : kDefaultPlateColor);
+  canvas->StrokeRect(0, 0, width - 1, height - 1, kPlateOutlineColor);
+  canvas->DrawText(kPlateMarginX, kPlateMarginY, wide, style.textColor != 0 ? style.textColor : kDefaultTextColor);
   const int texture = CreateHostTexture(canvas->Pixels(), width, height, canvas->Stride());
   if (texture == 0) return false;
   plate->text = text;

@@ -348,7 +348,6 @@ std::string GetUpdaterRunFolder(std::string_view folder) { return update::Update
 bool UpdateScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
                         BuiltinValue* result) {
   if (object != "Update") return false;
-  *result = BuiltinValue::Number(1);
   return RunBuiltinMethods(kUpdateMethods, method, args, result);
 }
 

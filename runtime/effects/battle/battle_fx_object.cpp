@@ -57,7 +57,10 @@ void Play(const BuiltinArgs& a, BuiltinValue* r) {
   *r = BuiltinValue::Number(RunBattleFx(ArgText(a, 0), PresetArgs(a), GetBattleFxHost(), message) ? 1 : 0);
 }
 
-void Stop(const BuiltinArgs&, BuiltinValue*) { StopBattleFx(); }
+void Stop(const BuiltinArgs&, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  StopBattleFx();
+}
 
 void Preload(const BuiltinArgs& a, BuiltinValue* r) {
   if (a.empty()) {
@@ -68,17 +71,22 @@ void Preload(const BuiltinArgs& a, BuiltinValue* r) {
   *r = BuiltinValue::Number(PreloadBattleFx(ArgText(a, 0), PresetArgs(a), GetBattleFxHost(), message) ? 1 : 0);
 }
 
-void HitStopMethod(const BuiltinArgs& a, BuiltinValue*) { HitStop(ArgInt(a, 0, 80), GetBattleFxHost()); }
+void HitStopMethod(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  HitStop(ArgInt(a, 0, 80), GetBattleFxHost());
+}
 
 void IsFrozen(const BuiltinArgs&, BuiltinValue* r) { *r = BuiltinValue::Number(IsHitStopFrozen() ? 1 : 0); }
 
-void Quake(const BuiltinArgs& a, BuiltinValue*) {
+void Quake(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   if (IsBattleFxSkipping()) return;
   BattleFxQuake(ParseShakeAxis(ArgText(a, 2, "both")), ParseDecayCurve(ArgText(a, 3, "linear")), ArgInt(a, 0, 500),
                 ArgInt(a, 1, 8));
 }
 
 void Shatter(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   if (IsBattleFxSkipping()) return;
   const std::string id = ArgText(a, 0, "shatter");
   const float x = FxArgFloat(ArgNumber(a, 1, 640)), y = FxArgFloat(ArgNumber(a, 2, 360));
@@ -98,15 +106,22 @@ void Shatter(const BuiltinArgs& a, BuiltinValue* r) {
   ShatterOverlay(id, x, y, pieces, seed, colour, ms);
 }
 
-void Number(const BuiltinArgs& a, BuiltinValue*) {
+void Number(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   if (IsBattleFxSkipping()) return;
   ShowDamageNumber(ArgText(a, 0, "num"), FxArgFloat(ArgNumber(a, 1, 640)), FxArgFloat(ArgNumber(a, 2, 360)),
                    ArgText(a, 3), FxArgFloat(ArgNumber(a, 4, 56)), ParseFxColor(ArgText(a, 5), kNumberFillColour),
                    ArgInt(a, 6, 900), kNumberEdgeColour);
 }
 
-void SetFlash(const BuiltinArgs& a, BuiltinValue*) { SetFxFlashPercent(std::clamp(ArgInt(a, 0, 100), 0, 100)); }
-void SetShake(const BuiltinArgs& a, BuiltinValue*) { SetFxShakePercent(std::clamp(ArgInt(a, 0, 100), 0, 100)); }
+void SetFlash(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  SetFxFlashPercent(std::clamp(ArgInt(a, 0, 100), 0, 100));
+}
+void SetShake(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  SetFxShakePercent(std::clamp(ArgInt(a, 0, 100), 0, 100));
+}
 void GetFlash(const BuiltinArgs&, BuiltinValue* r) { *r = BuiltinValue::Number(FxFlashPercent()); }
 void GetShake(const BuiltinArgs&, BuiltinValue* r) { *r = BuiltinValue::Number(FxShakePercent()); }
 
@@ -172,7 +187,6 @@ constexpr BuiltinMethod kBattleFxMethods[] = {
 bool BattleFxScriptCall(std::string_view object, std::string_view method, const BuiltinArgs& args,
                         BuiltinValue* result) {
   if (object != "BattleFx") return false;
-  *result = BuiltinValue::Number(1);
   return RunBuiltinMethods(kBattleFxMethods, method, args, result);
 }
 

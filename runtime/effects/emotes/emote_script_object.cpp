@@ -41,7 +41,8 @@ void Show(const BuiltinArgs& a, BuiltinValue* r) {
   *r = CommandAnswer(ok, std::move(message));
 }
 
-void Clear(const BuiltinArgs& a, BuiltinValue*) {
+void Clear(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   const std::string selector = BuiltinArgText(a, 0);
   std::vector<std::string> args;
   if (!selector.empty()) args.push_back(selector);
@@ -49,7 +50,8 @@ void Clear(const BuiltinArgs& a, BuiltinValue*) {
   EmoteCommand("emote_clear", args, &message);
 }
 
-void ClearAll(const BuiltinArgs&, BuiltinValue*) {
+void ClearAll(const BuiltinArgs&, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   EmoteRegistry::Instance().Clear();
   RebuildSystemUiSprites();
 }
@@ -126,7 +128,6 @@ std::vector<std::string> FlattenScriptArgs(const BuiltinArgs& args, std::size_t 
 bool EmoteScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
                        BuiltinValue* result) {
   if (object != "Emote") return false;
-  *result = BuiltinValue::Number(1);
   return RunBuiltinMethods(kEmoteMethods, method, args, result);
 }
 

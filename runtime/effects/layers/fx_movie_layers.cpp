@@ -606,11 +606,15 @@ void FxScriptMove(const BuiltinArgs& a, BuiltinValue* r) {
   AnswerFx(r, FxMovieLayers::Instance().Move(BuiltinArgInt(a, 0, 0), ArgFxOptions(a, 1)));
 }
 
-void FxScriptStop(const BuiltinArgs& a, BuiltinValue*) {
+void FxScriptStop(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   FxMovieLayers::Instance().Stop(BuiltinArgInt(a, 0, 0), BuiltinArgInt(a, 1, 0));
 }
 
-void FxScriptStopAll(const BuiltinArgs& a, BuiltinValue*) { FxMovieLayers::Instance().StopAll(BuiltinArgInt(a, 0, 0)); }
+void FxScriptStopAll(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  FxMovieLayers::Instance().StopAll(BuiltinArgInt(a, 0, 0));
+}
 
 const FxMovieSlot* FxScriptSlot(const BuiltinArgs& a) {
   const int n = BuiltinArgInt(a, 0, 0);
@@ -629,7 +633,8 @@ void FxScriptGetName(const BuiltinArgs& a, BuiltinValue* r) {
   *r = BuiltinValue::Text(s != nullptr ? s->name : std::string());
 }
 
-void FxScriptSetDefault(const BuiltinArgs& a, BuiltinValue*) {
+void FxScriptSetDefault(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   const FxMovieOptions given = ArgFxOptions(a, 0);
   FxMovieOptions& d = FxMovieLayers::Instance().defaults;
   if (given.layerGiven) d.layer = given.layer, d.layerGiven = true;
@@ -644,7 +649,10 @@ void FxScriptGetDefault(const BuiltinArgs&, BuiltinValue* r) {
   *r = BuiltinValue::Text(FxMovieLayers::Instance().DescribeDefaults());
 }
 
-void FxScriptResetDefaults(const BuiltinArgs&, BuiltinValue*) { FxMovieLayers::Instance().defaults = FxMovieOptions{}; }
+void FxScriptResetDefaults(const BuiltinArgs&, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  FxMovieLayers::Instance().defaults = FxMovieOptions{};
+}
 
 constexpr BuiltinMethod kFxMovieMethods[] = {
     // args: layer: int (1-8), movie: text, options: text ("key=value ...", as fxmovie's) = none; answer: 1, or 0 when
@@ -673,7 +681,6 @@ constexpr BuiltinMethod kFxMovieMethods[] = {
 }  // namespace
 
 bool FxMovieLayers::HandleScriptCall(std::string_view method, const BuiltinArgs& args, BuiltinValue* result) {
-  *result = BuiltinValue::Number(1);
   return RunBuiltinMethods(kFxMovieMethods, method, args, result);
 }
 

@@ -52,6 +52,7 @@ MaskGeometry ArgRect(const BuiltinArgs& args, std::size_t first) {
 // ---- Mask ----
 
 void ScriptMaskImage(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   const std::string image = BuiltinArgText(a, 1);
   // A name the saved mask state would refuse is refused here.
   if (!image.empty() && !IsRelativePathList(image)) return AnswerOneZero(r, false);
@@ -62,6 +63,7 @@ void ScriptMaskImage(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 void ScriptMaskShapeMethod(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   MaskShape shape = MaskShape::Rect;
   if (a.size() < 2 || !ParseMaskShape(BuiltinArgText(a, 1), &shape)) return AnswerOneZero(r, false);
   const MaskGeometry g = ArgRect(a, 2);
@@ -73,6 +75,7 @@ void ScriptMaskShapeMethod(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 void ScriptMaskPolygon(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   std::vector<float> numbers;
   ParsePointList(BuiltinArgText(a, 1), &numbers);
   if (numbers.size() < 6) return AnswerOneZero(r, false);
@@ -87,6 +90,7 @@ void ScriptMaskPolygon(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 void ScriptMaskAdd(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   MaskItem item;
   item.name = BuiltinArgText(a, 1);
   if (!item.name.empty() && !IsRelativePathList(item.name)) return AnswerOneZero(r, false);
@@ -101,6 +105,7 @@ void ScriptMaskAdd(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 void ScriptMaskAddStand(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   MaskItem item;
   item.name = BuiltinArgText(a, 1);
   if (!item.name.empty() && !IsRelativePathList(item.name)) return AnswerOneZero(r, false);
@@ -109,9 +114,13 @@ void ScriptMaskAddStand(const BuiltinArgs& a, BuiltinValue* r) {
   GetMaskLayers().AddItem(BuiltinArgInt(a, 0, 0), item);
 }
 
-void ScriptMaskClearItems(const BuiltinArgs& a, BuiltinValue*) { GetMaskLayers().ClearItems(BuiltinArgInt(a, 0, 0)); }
+void ScriptMaskClearItems(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  GetMaskLayers().ClearItems(BuiltinArgInt(a, 0, 0));
+}
 
 void ScriptMaskMove(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   const int n = BuiltinArgInt(a, 0, 0);
   MaskLayers& masks = GetMaskLayers();
   const MaskSlot* slot = masks.GetSlot(n);
@@ -128,12 +137,14 @@ void ScriptMaskMove(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 void ScriptMaskBind(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   MaskBindKind kind = MaskBindKind::Bg;
   if (!ParseMaskBindKind(BuiltinArgText(a, 1), &kind)) return AnswerOneZero(r, false);
   GetMaskLayers().Bind(BuiltinArgInt(a, 0, 0), kind, BuiltinArgInt(a, 2, 0));
 }
 
 void ScriptMaskUnbind(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, true);
   MaskBindKind kind = MaskBindKind::Bg;
   if (!ParseMaskBindKind(BuiltinArgText(a, 0), &kind)) return AnswerOneZero(r, false);
   GetMaskLayers().Unbind(kind, BuiltinArgInt(a, 1, 0));
@@ -147,8 +158,14 @@ void ScriptMaskVideo(const BuiltinArgs& a, BuiltinValue* r) {
   AnswerOneZero(r, masks.IsActive(n));
 }
 
-void ScriptMaskClear(const BuiltinArgs& a, BuiltinValue*) { GetMaskLayers().Clear(BuiltinArgInt(a, 0, 0)); }
-void ScriptMaskClearAll(const BuiltinArgs&, BuiltinValue*) { GetMaskLayers().ClearAll(); }
+void ScriptMaskClear(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  GetMaskLayers().Clear(BuiltinArgInt(a, 0, 0));
+}
+void ScriptMaskClearAll(const BuiltinArgs&, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
+  GetMaskLayers().ClearAll();
+}
 void ScriptMaskExists(const BuiltinArgs& a, BuiltinValue* r) {
   AnswerOneZero(r, GetMaskLayers().IsActive(BuiltinArgInt(a, 0, 0)));
 }
@@ -222,13 +239,15 @@ void MoviePlay(const BuiltinArgs& a, BuiltinValue* r) {
                                  ArgFloat(a, 5, 0), ArgFloat(a, 6, 0), ArgFloat(a, 7, 0)));
 }
 
-void MovieStop(const BuiltinArgs& a, BuiltinValue*) {
+void MovieStop(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   if (a.empty()) return MovieLayers::StopAll();
   int kind = 0, mask = 0;
   if (ArgTarget(a, 0, &kind, &mask)) MovieLayers::Stop(kind, mask);
 }
 
-void MovieSetVolume(const BuiltinArgs& a, BuiltinValue*) {
+void MovieSetVolume(const BuiltinArgs& a, BuiltinValue* r) {
+  *r = BuiltinValue::Number(1);
   MovieLayer* layer = TargetLayer(a, 0);
   if (layer == nullptr) return;
   layer->volume = std::clamp(BuiltinArgInt(a, 1, 100), 0, 100);
@@ -266,7 +285,6 @@ bool IsLayerScriptObject(std::string_view object) {
 
 bool CallLayerScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
                            BuiltinValue* result) {
-  *result = BuiltinValue::Number(1);
   if (object == "FxMovie") return FxMovieLayers::Instance().HandleScriptCall(method, args, result);
   if (g_extension_predicate != nullptr && g_extension_call != nullptr && g_extension_predicate(object)) {
     return g_extension_call(object, method, args, result);

@@ -259,7 +259,7 @@ TEST_F(EmoteObject, MethodsRunTheCommandsAndAnswerTheirMessages) {
   bool handled = true;
   r = Call("Show", {T("heart")}, &handled);
   EXPECT_FALSE(handled);
-  EXPECT_EQ(r.number, 1) << "the result starts as 1";
+  EXPECT_EQ(r.number, -1) << "a method it does not take leaves the caller's result";
   BuiltinValue other = BuiltinValue::Number(7);
   EXPECT_FALSE(EmoteScriptObject("emote", "count", {}, &other));
   EXPECT_EQ(other.number, 7);
