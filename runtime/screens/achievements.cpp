@@ -136,9 +136,10 @@ const AchievementEntry* AchievementAt(const Args& a) {
   return &Achievements().entries[static_cast<std::size_t>(index)];
 }
 
-void AchievementDefineRow(const Args& a, BuiltinValue*) {
+void AchievementDefineRow(const Args& a, BuiltinValue* r) {
   Achievements().Define(BuiltinArgText(a, 0), BuiltinArgText(a, 1), BuiltinArgText(a, 2), BuiltinArgInt(a, 3, 0) != 0,
              BuiltinArgText(a, 4));
+  *r = AchievementNumber(1);
 }
 
 void AchievementUnlockedCountRow(const Args&, BuiltinValue* r) {
@@ -147,9 +148,10 @@ void AchievementUnlockedCountRow(const Args&, BuiltinValue* r) {
   *r = AchievementNumber(n);
 }
 
-void AchievementLockRow(const Args& a, BuiltinValue*) {
+void AchievementLockRow(const Args& a, BuiltinValue* r) {
   const std::string id = BuiltinArgText(a, 0);
   if (IsValidAchievementId(id)) ApplyPersistFlagCommand("setsysflag", AchievementFlagName(id).c_str(), 0);
+  *r = AchievementNumber(1);
 }
 
 void AchievementLineCountRow(const Args& a, BuiltinValue* r) {
@@ -171,8 +173,16 @@ void AchievementLineRow(const Args& a, BuiltinValue* r) {
 // Methods that work without running the data script first.
 constexpr std::array<BuiltinMethod, 4> kAchievementRowsBeforeLoad = {{
     {"define", &AchievementDefineRow},
-    {"setNotify", [](const Args& a, BuiltinValue*) { Achievements().notify = BuiltinArgInt(a, 0, 1) != 0; }},
-    {"setSteamMirror", [](const Args& a, BuiltinValue*) { Achievements().steamMirror = BuiltinArgInt(a, 0, 1) != 0; }},
+    {"setNotify",
+     [](const Args& a, BuiltinValue* r) {
+       Achievements().notify = BuiltinArgInt(a, 0, 1) != 0;
+       *r = AchievementNumber(1);
+     }},
+    {"setSteamMirror",
+     [](const Args& a, BuiltinValue* r) {
+       Achievements().steamMirror = BuiltinArgInt(a, 0, 1) != 0;
+       *r = AchievementNumber(1);
+     }},
     {"reload", [](const Args&, BuiltinValue* r) { *r = AchievementNumber(Achievements().Reload()); }},
 }};
 

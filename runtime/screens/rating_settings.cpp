@@ -186,11 +186,12 @@ using Args = BuiltinArgs;
 
 RatingSettings& Rating() { return GetRatingSettings(); }
 
-void RatingSetLevelsRow(const Args& a, BuiltinValue*) {
+void RatingSetLevelsRow(const Args& a, BuiltinValue* r) {
   std::vector<std::string> names;
   names.reserve(a.size());
   for (const BuiltinValue& v : a) names.push_back(BuiltinValue::ToString(v));
   Rating().SetLevels(names);
+  *r = BuiltinValue::Number(1);
 }
 
 void RatingGetNameRow(const Args& a, BuiltinValue* r) {
@@ -203,15 +204,37 @@ void RatingGetNameRow(const Args& a, BuiltinValue* r) {
 
 constexpr std::array<BuiltinMethod, 12> kRatingRows = {{
     {"setLevels", &RatingSetLevelsRow},
-    {"setMax", [](const Args& a, BuiltinValue*) { Rating().SetMax(BuiltinArgInt(a, 0, Rating().HighestLevel())); }},
-    {"lock", [](const Args& a, BuiltinValue*) { Rating().Lock(BuiltinArgInt(a, 0, Rating().GetMax())); }},
-    {"unlock", [](const Args&, BuiltinValue*) { Rating().Unlock(); }},
-    {"setLevel", [](const Args& a, BuiltinValue*) { Rating().SetLevel(BuiltinArgInt(a, 0, -1)); }},
-    {"alt",
-     [](const Args& a, BuiltinValue*) {
-       Rating().AddAlternate(BuiltinArgText(a, 0), BuiltinArgInt(a, 1, 1), BuiltinArgText(a, 2));
+    // The setters answer 1.
+    {"setMax",
+     [](const Args& a, BuiltinValue* r) {
+       Rating().SetMax(BuiltinArgInt(a, 0, Rating().HighestLevel()));
+       *r = BuiltinValue::Number(1);
      }},
-    {"clearAlts", [](const Args&, BuiltinValue*) { Rating().ClearAlternates(); }},
+    {"lock",
+     [](const Args& a, BuiltinValue* r) {
+       Rating().Lock(BuiltinArgInt(a, 0, Rating().GetMax()));
+       *r = BuiltinValue::Number(1);
+     }},
+    {"unlock",
+     [](const Args&, BuiltinValue* r) {
+       Rating().Unlock();
+       *r = BuiltinValue::Number(1);
+     }},
+    {"setLevel",
+     [](const Args& a, BuiltinValue* r) {
+       Rating().SetLevel(BuiltinArgInt(a, 0, -1));
+       *r = BuiltinValue::Number(1);
+     }},
+    {"alt",
+     [](const Args& a, BuiltinValue* r) {
+       Rating().AddAlternate(BuiltinArgText(a, 0), BuiltinArgInt(a, 1, 1), BuiltinArgText(a, 2));
+       *r = BuiltinValue::Number(1);
+     }},
+    {"clearAlts",
+     [](const Args&, BuiltinValue* r) {
+       Rating().ClearAlternates();
+       *r = BuiltinValue::Number(1);
+     }},
     {"getLevel", [](const Args&, BuiltinValue* r) { *r = BuiltinValue::Number(Rating().GetEffectiveLevel()); }},
     {"getMax", [](const Args&, BuiltinValue* r) { *r = BuiltinValue::Number(Rating().GetMax()); }},
     {"getCount",

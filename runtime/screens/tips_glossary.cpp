@@ -217,7 +217,8 @@ const TipEntry* TipAt(const Args& a, std::size_t i) {
 
 BuiltinValue TipNumber(double n) { return BuiltinValue::Number(n); }
 
-void SetTagColorRow(const Args& a, BuiltinValue*) {
+void SetTagColorRow(const Args& a, BuiltinValue* r) {
+  *r = TipNumber(1);
   const std::string colour = BuiltinArgText(a, 0);
   if (colour.empty() || colour.size() > 16) return;
   for (char c : colour) {
@@ -255,8 +256,9 @@ void TipFieldRow(const Args& a, BuiltinValue* r) {
 }
 
 // Methods that work without running the data script first.
-void TipDefineRow(const Args& a, BuiltinValue*) {
+void TipDefineRow(const Args& a, BuiltinValue* r) {
   Glossary().Define(BuiltinArgText(a, 0), BuiltinArgText(a, 1), BuiltinArgText(a, 2), BuiltinArgText(a, 3));
+  *r = TipNumber(1);
 }
 void TipReloadRow(const Args&, BuiltinValue* r) { *r = TipNumber(Glossary().Reload()); }
 
@@ -266,7 +268,11 @@ constexpr std::array<BuiltinMethod, 12> kTipRowsAfterLoad = {{
     {"count", [](const Args&, BuiltinValue* r) { *r = TipNumber(static_cast<double>(Glossary().entries.size())); }},
     {"unlockedCount", &TipUnlockedCountRow},
     {"unlock", [](const Args& a, BuiltinValue* r) { *r = TipNumber(Glossary().Unlock(BuiltinArgText(a, 0)) ? 1 : 0); }},
-    {"setNotify", [](const Args& a, BuiltinValue*) { Glossary().notify = BuiltinArgInt(a, 0, 1) != 0; }},
+    {"setNotify",
+     [](const Args& a, BuiltinValue* r) {
+       Glossary().notify = BuiltinArgInt(a, 0, 1) != 0;
+       *r = TipNumber(1);
+     }},
     {"setTagColor", &SetTagColorRow},
     {"id", &TipFieldRow<&TipEntry::id>},
     {"title", &TipFieldRow<&TipEntry::title>},

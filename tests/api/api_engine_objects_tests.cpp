@@ -12,7 +12,12 @@
 #include "runtime/bind/builtin_value.h"
 #include "runtime/effects/emotes/emote_model.h"
 #include "runtime/render/mask_layers.h"
+#include "runtime/screens/achievements.h"
+#include "runtime/screens/rating_settings.h"
+#include "runtime/screens/tips_glossary.h"
 #include "runtime/screens/unlock_objects.h"
+#include "runtime/script/builtin_object_call.h"
+#include "runtime/script/script_interpreter.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/player_name.h"
 #include "runtime/text/reading_settings.h"
@@ -32,6 +37,9 @@ class EngineObjects : public ApiTest {
   }
   void TearDown() override {
     GetMaskLayers() = MaskLayers{};
+    GetRatingSettings() = RatingSettings{};
+    GetTipsData() = TipsData{};
+    GetAchievementRegistry() = AchievementRegistry{};
     GetPlayerName().ResetForTest();
     ApiTest::TearDown();
   }
@@ -58,14 +66,39 @@ TEST_F(EngineObjects, AnUnknownMethodAnswersUndefinedAndNamesItsLine) {
   }
 }
 
-// A method that sets no answer answers 0; the documented answers of 1 stay.
-TEST_F(EngineObjects, MethodsThatAnswerNothingAnswerZeroAndTheOnesStay) {
-  Run("System.setVarStr(\"none\", typeof Rating.clearAlts() + \":\" + Rating.clearAlts());\n"
-      "System.setVarStr(\"ones\", \"\" + Mask.clear(1) + Mask.clearAll() + Mask.clearItems(1) + Emote.clear() +\n"
+// A handled call whose binder sets no answer answers the number 0.
+bool QuietBinder(std::string_view, std::string_view method, const BuiltinArgs&, BuiltinValue*) {
+  return method == "quiet";
+}
+
+TEST_F(EngineObjects, AHandledCallThatSetsNothingAnswersZero) {
+  AddBuiltinObjectBinder([](std::string_view object) { return object == "QuietProbe"; }, &QuietBinder);
+  ScriptInterpreter interpreter;
+  std::string output;
+  TScriptValue result = MakeString("before");
+  ASSERT_TRUE(CallBuiltinObject(interpreter, MakeNamedObject("QuietProbe"), "quiet", {}, 3, output, &result));
+  EXPECT_EQ(result.tag, ValueTag::Number);
+  EXPECT_EQ(ValueToNumber(result), 0);
+  EXPECT_TRUE(output.empty()) << output;
+}
+
+// The documented answers of 1 stay, now that nothing starts the answer at 1:
+// the setters of Mask, Emote, the layers, Rating, Tips and Achievement.
+TEST_F(EngineObjects, TheDocumentedAnswersOfOneStay) {
+  Run("System.setVarStr(\"ones\", \"\" + Mask.clear(1) + Mask.clearAll() + Mask.clearItems(1) + Emote.clear() +\n"
       "                               Emote.clearAll() + MovieLayer.stop() + BattleFx.setFlash(50) +\n"
-      "                               PlayerName.set(\"k\", \"v\"));\n");
-  EXPECT_EQ(m_engine->GetVarString("none"), "number:0");
+      "                               PlayerName.set(\"k\", \"v\"));\n"
+      "System.setVarStr(\"rating\", \"\" + Rating.setLevels(\"a\", \"b\") + Rating.setMax(1) + Rating.lock(1) +\n"
+      "                                 Rating.unlock() + Rating.setLevel(0) + Rating.alt(\"x\", 1, \"y\") +\n"
+      "                                 Rating.clearAlts());\n"
+      "System.setVarStr(\"tips\", \"\" + Tips.define(\"w\", \"t\") + Tips.setNotify(0) + Tips.setTagColor(\"#fff\") +\n"
+      "                               Tips.setTagColor(\"bad colour\"));\n"
+      "System.setVarStr(\"achv\", \"\" + Achievement.define(\"a1\", \"t\") + Achievement.setNotify(0) +\n"
+      "                               Achievement.setSteamMirror(0) + Achievement.lock(\"a1\"));\n");
   EXPECT_EQ(m_engine->GetVarString("ones"), "11111111");
+  EXPECT_EQ(m_engine->GetVarString("rating"), "1111111");
+  EXPECT_EQ(m_engine->GetVarString("tips"), "1111");
+  EXPECT_EQ(m_engine->GetVarString("achv"), "1111");
 }
 
 // A script string reaches the binder as its text, every other value as its
