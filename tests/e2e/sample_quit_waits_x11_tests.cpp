@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -57,8 +58,11 @@
 #include "e2e/x11_input_driver.h"
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/screens/gallery_services.h"
+#include "save/fake_visual_host.h"
 #include "text/golden_image.h"
 
 namespace torvex {
@@ -536,6 +540,125 @@ INSTANTIATE_TEST_SUITE_P(CloseBy, SampleCloseKeepsTheMusicTest, ::testing::Bool(
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "CloseBoxUnderOpenbox" : "CloseNoticeWithoutWindowManager");
                          });
+
+const std::string kTitleMusic = "sound/bgm/title.ogg";
+
+// The music left playing by a load of the resume file or quick save at
+// `path` that starts while the title's music plays: empty when the load
+// stops it.
+std::string MusicAfterALoadAtTheTitle(const fs::path& path, const std::string& kind) {
+  ResumeState state;
+  if (!LoadState(path.string(), kind, &state)) {
+    ADD_FAILURE() << path << " cannot be read";
+    return "(unread)";
+  }
+  test::FakeVisualHost host;
+  host.screen.bgm_name = kTitleMusic;
+  EXPECT_TRUE(VisualState::Deserialize(state.visualBlob)) << path;
+  return host.screen.bgm_name;
+}
+
+// A line that plays no music (the sample's opening, which stops the title's
+// music in place of starting its theme), reached from the title as a player
+// does, and closed there: by the close box (Alt+F4) under openbox, and without a
+// window manager by the close message one would send. At every start after
+// it the title plays its music before it loads the resume point, and the
+// load stops it; the resume point of the next close names no music, so the
+// start after that shows the line in silence, not under the title's music,
+// and a quick save made there and loaded is silent as well.
+class SampleSilentLineStaysSilentTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSilentLineStaysSilentTest, TwoStartsLaterTheTitlesMusicDoesNotPlayOverTheLine) {
+  const bool window_manager = GetParam();
+  if (const char* tool = e2e::MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "SilentLineOpenbox" : "SilentLineBare");
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [](const fs::path& folder) {
+    e2e::CopySampleSounds(folder);
+    const fs::path opening = folder / "script" / "scenario" / "opening.txt";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText(opening.string(), &text));
+    for (const auto& [line, instead] : {std::pair<std::string, std::string>{"bgm sound/bgm/chapter.wav 500\n", "bgm_stop\n"},
+                                        {"bgm_play sound/bgm/chapter.wav keep=1\n", ""}}) {
+      const std::size_t at = text.find(line);
+      ASSERT_NE(at, std::string::npos) << line;
+      text.replace(at, line.size(), instead);
+    }
+    ASSERT_TRUE(WriteWholeFile(opening.string(), text));
+  });
+  const fs::path audio = work / "audio", resume = game / "save" / "quickresume.dat";
+  fs::create_directories(work / "captures");
+  fs::create_directories(audio);
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  const std::string data = std::string(TORVEX_E2E_DATA_DIR) + "/silent_line/";
+  const auto start = [&](const std::string& steps, const std::string& output,
+                         const std::function<void(e2e::ProgramRun*)>& adjust) {
+    e2e::XInputDriver driver(x, window_manager);
+    e2e::ProgramRun run = e2e::RealInputRun(work, data + steps, x, driver, 300);
+    run.output = (work / output).string();
+    if (adjust) adjust(&run);
+    EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    std::string log;
+    EXPECT_TRUE(ReadWholeFileText(run.output, &log));
+    EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos) << e2e::TailOf(run.output, 4000);
+    return log;
+  };
+  const std::string title_plays = "[Sound::BGM::Play] path=\"" + kTitleMusic + "\"";
+  const std::string closed = "[MainWindow] 閉じる操作を受けました";
+  const std::string resumed = "[QuickResume] LoadState: scriptPath=scenario/opening.txt";
+
+  const std::string first = start("1-title-to-line.txt", "output-1.txt", {});
+  e2e::ExpectInOrder(first, {title_plays, "[Title] Show() 開始", closed, "[QuickResume] SaveState"});
+  EXPECT_EQ(MusicAfterALoadAtTheTitle(resume, "QuickResume"), "") << "the close at the silent line";
+
+  const std::string second = start("2-resumed-line.txt", "output-2.txt", {});
+  e2e::ExpectInOrder(second, {title_plays, resumed, closed, "[QuickResume] SaveState"});
+  EXPECT_EQ(MusicAfterALoadAtTheTitle(resume, "QuickResume"), "")
+      << "the close of the start that played the title's music";
+
+  // The third start's sound: the title's music on a player of its own, whose
+  // capture holds what it played up to the resumed line and must stay
+  // silent after it.
+  std::uintmax_t captured_at_line = 0;
+  bool at_line = false;
+  const std::string third = start("3-saved-and-loaded.txt", "output-3.txt", [&](e2e::ProgramRun* run) {
+    run->extra_env.push_back("SDL_AUDIODRIVER=disk");
+    run->extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + audio.string());
+    run->poll = [&, driven = run->poll, output = run->output](pid_t pid) {
+      driven(pid);
+      std::string log;
+      if (at_line || !ReadWholeFileText(output, &log)) return;
+      const std::size_t load = log.find("[QuickResume] LoadState");
+      if (load == std::string::npos || log.find("ShowText 結果=成功、クリック待ち", load) == std::string::npos) return;
+      const std::vector<fs::path> players = e2e::CapturesOf(audio, "player");
+      if (players.empty()) return;
+      captured_at_line = fs::file_size(players.front());
+      at_line = true;
+    };
+  });
+  e2e::ExpectInOrder(third, {title_plays, resumed, "[QuickSave] SaveState", "[QuickSave] LoadState", closed,
+                             "[QuickResume] SaveState"});
+  ASSERT_TRUE(at_line) << "the resumed line was not seen with the title's music captured";
+  const std::vector<fs::path> players = e2e::CapturesOf(audio, "player");
+  ASSERT_FALSE(players.empty());
+  const std::vector<float> title = e2e::ReadCapture(players.front());
+  const std::size_t line = static_cast<std::size_t>(captured_at_line / 8);
+  constexpr std::size_t kLastBuffer = 4800;  // a tenth of a second
+  ASSERT_LE(line, title.size());
+  EXPECT_GT(e2e::PeakOf(title, 0, line), 0.05f) << "the title's music was not heard before the load";
+  EXPECT_LT(e2e::PeakOf(title, line + kLastBuffer, title.size()), 1e-3f)
+      << "the title's music plays on over the silent line (" << title.size() - line << " samples after it)";
+  EXPECT_EQ(MusicAfterALoadAtTheTitle(game / "save" / "quicksave.dat", "QuickSave"), "") << "the quick save";
+  EXPECT_EQ(MusicAfterALoadAtTheTitle(resume, "QuickResume"), "") << "the close after the quick load";
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBy, SampleSilentLineStaysSilentTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "CloseBoxUnderOpenbox" : "CloseNoticeWithoutWindowManager");
+                         });
+
 
 }  // namespace
 }  // namespace torvex

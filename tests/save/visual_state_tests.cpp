@@ -19,6 +19,7 @@
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/tactics_save_hooks.h"
 #include "runtime/genres/tactics/tactics_state_block.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/save_blob_writer.h"
 
@@ -268,6 +269,30 @@ TEST_F(VisualStateTest, UnsafeNamesFromTheBlobAreLoggedAndNeverShown) {
   ASSERT_TRUE(VisualState::Deserialize(bad));
   EXPECT_TRUE(bad_bgm_reader.Called("StopBgm"));
   EXPECT_TRUE(m_log.Contains("[VisualState] BGM の名前が決まりに合わないので戻しません: ../bgm.ogg|loop=1"));
+}
+
+// The program's own host: a scene saved in silence and loaded while other
+// music plays (the title's, played before the resume point's load) stops
+// that music and forgets its name, so that a save made there and the resume
+// point written at the next close name no music either.
+TEST_F(VisualStateTest, ASilentSceneLoadedUnderMusicStopsItAndForgetsItsName) {
+  std::vector<std::uint8_t> silent;
+  {
+    FakeVisualHost writer;
+    silent = VisualState::Serialize();
+  }
+  ResetSoundChannelsForTesting();
+  GetSoundChannels().currentBgmName = "sound/bgm/title.ogg";
+  ASSERT_TRUE(VisualState::Deserialize(silent));
+  EXPECT_EQ(GetCurrentBgmName(), "");
+  ResetVisualRecords();
+  const std::vector<std::uint8_t> saved_there = VisualState::Serialize();
+  FakeVisualHost reader;
+  reader.screen.bgm_name = "sound/bgm/title.ogg";
+  ASSERT_TRUE(VisualState::Deserialize(saved_there));
+  EXPECT_TRUE(reader.Called("StopBgm"));
+  EXPECT_FALSE(reader.Called("PlayBgm"));
+  ResetSoundChannelsForTesting();
 }
 
 // The message context that a load looks up before it applies the blob:

@@ -260,7 +260,7 @@ void VisualStateHost::SetBgmLoop(bool loop) { torvex::SetBgmLoop(loop); }
 std::string VisualStateHost::CurrentBgmName() { return GetCurrentBgmName(); }
 bool VisualStateHost::BgmLoop() { return GetSoundChannels().bgmLoop; }
 void VisualStateHost::PlayBgm(const std::string& name) { Sound::BGM::Play(name); }
-void VisualStateHost::StopBgm() { StopBgmPlayer(); }
+void VisualStateHost::StopBgm() { torvex::StopBgm(); }
 void VisualStateHost::SetNameBoxText(const std::string&) { LogStandInOnce("SetNameBoxText"); }
 void VisualStateHost::SetMessageText(const std::string&) { LogStandInOnce("SetMessageText"); }
 void VisualStateHost::CompleteMessageText() { LogStandInOnce("CompleteMessageText"); }

@@ -136,6 +136,8 @@ class VisualStateHost {
   /// The BGM loop flag that a save keeps beside the name.
   virtual bool BgmLoop();
   virtual void PlayBgm(const std::string& name);
+  /// Stops the BGM and forgets its name, so that what is saved or closed
+  /// after a silent scene's load names no music.
   virtual void StopBgm();
   virtual void SetNameBoxText(const std::string& name);
   virtual void SetMessageText(const std::string& text);
