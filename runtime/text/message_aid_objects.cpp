@@ -1,5 +1,5 @@
-// The script objects MessageFace, BgMovie and PlayerName (one binder; the
-// object Vertical joins it with vertical writing).
+// The script objects MessageFace, BgMovie, Vertical and PlayerName (one
+// binder).
 #include <algorithm>
 #include <span>
 #include <string>
@@ -8,6 +8,7 @@
 #include "runtime/text/bg_movie.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/player_name.h"
+#include "runtime/text/vertical_writing.h"
 
 namespace torvex {
 namespace {
@@ -120,6 +121,25 @@ void SetPanel(const Args& a, BuiltinValue* r) {
   p.panelHeight = height < 1 ? 150 : height;
 }
 
+constexpr BuiltinMethod kVerticalRows[] = {
+    // args: on: int = 0; answer: 1; does: whether the pages are written top to bottom by default
+    {"setDefault",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       GetVerticalWriting().SetDefault(BuiltinArgInt(a, 0, 0) != 0);
+     }},
+    // args: on: int = 0; answer: 1; does: writes the pages top to bottom (not 0), or across, from now on
+    {"set",
+     [](const Args& a, BuiltinValue* r) {
+       *r = BuiltinValue::Number(1);
+       GetVerticalWriting().SetOn(BuiltinArgInt(a, 0, 0) != 0);
+     }},
+    // args: none; answer: 1 or 0; does: whether the pages are written top to bottom
+    {"isOn", [](const Args&, BuiltinValue* r) { *r = Flag(GetVerticalWriting().on); }},
+    // args: none; answer: 1 or 0; does: whether top to bottom is the default
+    {"isDefault", [](const Args&, BuiltinValue* r) { *r = Flag(GetVerticalWriting().defaultOn); }},
+};
+
 constexpr BuiltinMethod kNameRows[] = {
     // args: key: text, name: text; answer: 1; does: the name a key gives before the player enters one
     {"setDefault",
@@ -156,14 +176,11 @@ bool IsMessageAidObjectName(std::string_view object) {
   return object == "MessageFace" || object == "BgMovie" || object == "Vertical" || object == "PlayerName";
 }
 
-bool IsMessageAidBinderName(std::string_view object) {
-  return object == "MessageFace" || object == "BgMovie" || object == "PlayerName";
-}
-
 bool CallMessageAidMethod(std::string_view object, std::string_view method, const BuiltinArgs& args,
                           BuiltinValue* result) {
   if (object == "MessageFace") return RunBuiltinMethods(kFaceRows, method, args, result);
   if (object == "BgMovie") return RunBuiltinMethods(kMovieRows, method, args, result);
+  if (object == "Vertical") return RunBuiltinMethods(kVerticalRows, method, args, result);
   if (object == "PlayerName") return RunBuiltinMethods(kNameRows, method, args, result);
   return false;
 }

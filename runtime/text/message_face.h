@@ -93,11 +93,9 @@ std::string StandCropPath(std::string_view face_file);
 /// The pieces between "|", empty ones dropped.
 std::vector<std::string> SplitFaceCandidates(std::string_view face_file);
 
-/// The script objects MessageFace, BgMovie, Vertical and PlayerName.
+/// The script objects MessageFace, BgMovie, Vertical and PlayerName, which
+/// CallMessageAidMethod answers.
 bool IsMessageAidObjectName(std::string_view object);
-/// The ones of them that their binder answers: MessageFace, BgMovie and
-/// PlayerName (Vertical's methods are the API dispatcher's).
-bool IsMessageAidBinderName(std::string_view object);
 /// Their binder; false when not handled.
 bool CallMessageAidMethod(std::string_view object, std::string_view method, const BuiltinArgs& args,
                           BuiltinValue* result);

@@ -33,7 +33,7 @@ class EngineObjects : public ApiTest {
     AddEngineObjectBinders();
     AddUnlockScriptObjects();
     AddBuiltinObjectBinder(&IsReadingObjectName, &CallReadingMethod);
-    AddBuiltinObjectBinder(&IsMessageAidBinderName, &CallMessageAidMethod);
+    AddBuiltinObjectBinder(&IsMessageAidObjectName, &CallMessageAidMethod);
   }
   void TearDown() override {
     GetMaskLayers() = MaskLayers{};
@@ -51,7 +51,7 @@ class EngineObjects : public ApiTest {
 };
 
 TEST_F(EngineObjects, AnUnknownMethodAnswersUndefinedAndNamesItsLine) {
-  const std::vector<std::string> objects = {"Reading", "MessageFace", "BgMovie",  "PlayerName", "Mask",
+  const std::vector<std::string> objects = {"Reading", "MessageFace", "BgMovie", "Vertical", "PlayerName", "Mask",
                                             "MovieLayer", "FxMovie", "Filter", "Cutin", "BattleFx",
                                             "Emote", "Tips", "Achievement", "Rating", "Update"};
   std::string body;
@@ -83,11 +83,13 @@ TEST_F(EngineObjects, AHandledCallThatSetsNothingAnswersZero) {
 }
 
 // The documented answers of 1 stay, now that nothing starts the answer at 1:
-// the setters of Mask, Emote, the layers, Rating, Tips and Achievement.
+// the setters of Mask, Emote, the layers, the message aids, Rating, Tips and
+// Achievement.
 TEST_F(EngineObjects, TheDocumentedAnswersOfOneStay) {
   Run("System.setVarStr(\"ones\", \"\" + Mask.clear(1) + Mask.clearAll() + Mask.clearItems(1) + Emote.clear() +\n"
       "                               Emote.clearAll() + MovieLayer.stop() + BattleFx.setFlash(50) +\n"
-      "                               PlayerName.set(\"k\", \"v\"));\n"
+      "                               PlayerName.set(\"k\", \"v\") + Vertical.setDefault(0) + Vertical.set(0) +\n"
+      "                               Vertical.isOn());\n"
       "System.setVarStr(\"rating\", \"\" + Rating.setLevels(\"a\", \"b\") + Rating.setMax(1) + Rating.lock(1) +\n"
       "                                 Rating.unlock() + Rating.setLevel(0) + Rating.alt(\"x\", 1, \"y\") +\n"
       "                                 Rating.clearAlts());\n"
@@ -95,7 +97,7 @@ TEST_F(EngineObjects, TheDocumentedAnswersOfOneStay) {
       "                               Tips.setTagColor(\"bad colour\"));\n"
       "System.setVarStr(\"achv\", \"\" + Achievement.define(\"a1\", \"t\") + Achievement.setNotify(0) +\n"
       "                               Achievement.setSteamMirror(0) + Achievement.lock(\"a1\"));\n");
-  EXPECT_EQ(m_engine->GetVarString("ones"), "11111111");
+  EXPECT_EQ(m_engine->GetVarString("ones"), "11111111110");
   EXPECT_EQ(m_engine->GetVarString("rating"), "1111111");
   EXPECT_EQ(m_engine->GetVarString("tips"), "1111");
   EXPECT_EQ(m_engine->GetVarString("achv"), "1111");

@@ -47,7 +47,7 @@ TEST_F(MessageAidObjects, ObjectsAnswerTheirResultValues) {
 
 TEST_F(MessageAidObjects, FullLanguageScriptsGetTheResultValues) {
   AddBuiltinObjectBinder(&IsReadingObjectName, &CallReadingMethod);
-  AddBuiltinObjectBinder(&IsMessageAidBinderName, &CallMessageAidMethod);
+  AddBuiltinObjectBinder(&IsMessageAidObjectName, &CallMessageAidMethod);
   std::string result;
   EXPECT_TRUE(m_engine->ExecuteString("// @torvex\n"
                                       "PlayerName.setDefault(\"hero\", \"Taro\");\n"

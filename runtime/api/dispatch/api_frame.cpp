@@ -93,7 +93,7 @@ constexpr ApiChainEntry kChain[] = {
     {"MessageFace", &MessageAidApiObject},
     {"BgMovie", &MessageAidApiObject},
     {"PlayerName", &MessageAidApiObject},
-    {"Vertical", &VerticalApiObject},
+    {"Vertical", &MessageAidApiObject},
     // The layer objects, bound by the script language as well.
     {"Mask", &LayerApiObject},
     {"MovieLayer", &LayerApiObject},

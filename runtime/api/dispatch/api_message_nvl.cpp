@@ -1,11 +1,10 @@
 // The NVL rows of System.messageWindow (switching NVL, pages, the page area
-// and look) and the Vertical object (vertical writing of the pages).
+// and look).
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/text/nvl_page.h"
-#include "runtime/text/vertical_writing.h"
 
 namespace torvex {
 namespace {
@@ -63,34 +62,8 @@ constexpr ApiMethod kNvlRows[] = {
     {"messageWindow.setNvlNameColor", &SetNvlNameColor},
 };
 
-bool VerticalSetDefault(ApiCall& c) {
-  GetVerticalWriting().SetDefault(IntOrZero(c, 0) != 0);
-  return c.Ok("1");
-}
-
-bool VerticalSet(ApiCall& c) {
-  GetVerticalWriting().SetOn(IntOrZero(c, 0) != 0);
-  return c.Ok("1");
-}
-
-bool VerticalIsOn(ApiCall& c) { return c.Ok(OneZero(GetVerticalWriting().on)); }
-bool VerticalIsDefault(ApiCall& c) { return c.Ok(OneZero(GetVerticalWriting().defaultOn)); }
-
-constexpr ApiMethod kVertical[] = {
-    // args: on: int = 0; answer: "1"; does: whether the pages are written top to bottom by default
-    {"setDefault", &VerticalSetDefault},
-    // args: on: int = 0; answer: "1"; does: writes the pages top to bottom (not 0), or across, from now on
-    {"set", &VerticalSet},
-    // args: none; answer: "1" or "0"; does: whether the pages are written top to bottom
-    {"isOn", &VerticalIsOn},
-    // args: none; answer: "1" or "0"; does: whether top to bottom is the default
-    {"isDefault", &VerticalIsDefault},
-};
-
 }  // namespace
 
 std::span<const ApiMethod> SystemMessageNvlMethods() { return kNvlRows; }
-
-bool VerticalApiObject(ApiCall& c) { return RunMethodTable(kVertical, c); }
 
 }  // namespace torvex

@@ -73,7 +73,7 @@ bool SystemMenuApiObject(ApiCall& c);
 bool MenuApiObject(ApiCall& c);       // api_menu.cpp
 bool ScreenApiObject(ApiCall& c);     // api_screen.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
-bool MessageAidApiObject(ApiCall& c);  // api_message_aids.cpp: Reading, MessageFace, BgMovie, PlayerName
+bool MessageAidApiObject(ApiCall& c);  // api_message_aids.cpp: Reading, MessageFace, BgMovie, Vertical, PlayerName
 /// Answers the call through a built-in object binder (api_message_aids.cpp):
 /// its value as the reply; an unhandled call as an unknown method.
 bool AnswerThroughBinder(ApiCall& c, BuiltinObjectBinder binder);
@@ -88,7 +88,6 @@ bool MessageWindowApiObject(ApiCall& c);  // api_message_window_actions.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp
-bool VerticalApiObject(ApiCall& c);   // api_message_nvl.cpp
 bool PreloadApiObject(ApiCall& c);    // api_preload.cpp
 bool PellickApiObject(ApiCall& c);
 bool DebugApiObject(ApiCall& c);     // api_debug.cpp

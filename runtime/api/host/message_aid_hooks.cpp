@@ -62,7 +62,7 @@ void InstallMessageAidHooks() {
   };
   GetBgMovie().onChange = &BgMovieWinHook;
   AddBuiltinObjectBinder(&IsReadingObjectName, &CallReadingMethod);
-  AddBuiltinObjectBinder(&IsMessageAidBinderName, &CallMessageAidMethod);
+  AddBuiltinObjectBinder(&IsMessageAidObjectName, &CallMessageAidMethod);
   SetStandCropLookup([](const std::string& base, StandCrop* crop) { return GetMessageFace().GetStandCrop(base, crop); });
   UserConfigHooks& config = GetUserConfigHooks();
   config.set_reading_var = [](const std::string& key, std::int32_t value) {
