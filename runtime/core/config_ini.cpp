@@ -291,6 +291,17 @@ void PlanWindow(Planner* p) {
   }
 }
 
+// LoadConfigIniDocument of an existing file; a refused file is logged, by
+// the call that wanted it (`user`) when one did.
+bool TakeConfigIni(const std::string& file, std::string_view user, IniDocument* ini) {
+  std::string why;
+  if (LoadConfigIniDocument(file, ini, &why)) return true;
+  const std::string by = user.empty() ? std::string() : std::string(user) + ": ";
+  const char* instead = user.empty() ? "" : "。何も読まず、何も書き込みません";
+  DiagLog::Write("[config.ini] " + by + file + " を使いません（" + why + "）" + instead);
+  return false;
+}
+
 }  // namespace
 
 bool IsIniEnabled() { return g_ini_enabled.load(std::memory_order_acquire); }
@@ -303,9 +314,17 @@ void SetIniAutoCreate(bool /*on*/) { g_ini_auto_create.store(false, std::memory_
 
 std::string GetConfigIniPath() { return JoinPath(GetExeDirectory(), "config.ini"); }
 
-bool CanWriteConfigIni() {
-  if (!IsIniEnabled()) return false;
-  return IsIniAutoCreate() || FileExists(GetConfigIniPath());
+ConfigIniUse CheckConfigIniUse(std::string_view user) {
+  if (!IsIniEnabled()) return ConfigIniUse::kSwitchedOff;
+  const std::string file = GetConfigIniPath();
+  if (!FileExists(file)) return ConfigIniUse::kMissing;
+  IniDocument ini;
+  return TakeConfigIni(file, user, &ini) ? ConfigIniUse::kInUse : ConfigIniUse::kRefused;
+}
+
+bool CanWriteConfigIni(std::string_view user) {
+  const ConfigIniUse use = CheckConfigIniUse(user);
+  return use == ConfigIniUse::kInUse || (use == ConfigIniUse::kMissing && IsIniAutoCreate());
 }
 
 std::string ConfigIniPlan::ScriptText() const {
@@ -356,11 +375,7 @@ bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan) {
   const std::string file = path.empty() ? GetConfigIniPath() : std::string(path);
   if (!FileExists(file)) return false;  // no config.ini: nothing to say
   IniDocument ini;
-  std::string why;
-  if (!LoadConfigIniDocument(file, &ini, &why)) {
-    DiagLog::Write("[config.ini] " + file + " を使いません（" + why + "）");
-    return false;
-  }
+  if (!TakeConfigIni(file, "", &ini)) return false;
   *plan = PlanConfigIni(ini);
   return true;
 }

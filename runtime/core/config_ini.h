@@ -2,6 +2,7 @@
 // keys into script calls that run after the system Config script.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,15 @@ bool IsIniAutoCreate();
 void SetIniAutoCreate(bool on);
 /// <exe folder>/config.ini.
 std::string GetConfigIniPath();
-/// config.ini use is on and the file exists (or automatic creation is on).
-bool CanWriteConfigIni();
+/// Whether config.ini is in use now. A file the game refuses as a whole
+/// (LoadConfigIniDocument) is not: nothing of it is read and nothing is
+/// written into it, and each check that finds it so logs one line naming
+/// `user`, the call that wanted the file.
+enum class ConfigIniUse : std::uint8_t { kSwitchedOff, kMissing, kRefused, kInUse };
+ConfigIniUse CheckConfigIniUse(std::string_view user);
+/// config.ini is in use (or missing while automatic creation is on); see
+/// CheckConfigIniUse.
+bool CanWriteConfigIni(std::string_view user);
 
 /// What a config.ini asks for.
 struct ConfigIniPlan final {

@@ -979,8 +979,9 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
 // The sample's settings are the [GameConfig] values the settings tool edits:
 // a first start writes the game's own (none for the system voices and the
 // movies, which it has no sound for), a player of an earlier version has
-// the screen's system flags carried over once, and what the tool set plays
-// at the next start, each volume at step x 10 %.
+// the screen's system flags carried over once, what the tool set plays at
+// the next start, each volume at step x 10 %, and a setting the system save
+// has lost (a damaged line is dropped) comes back at the game's own value.
 TEST_F(WindowSettingsTest, SampleSettingsAreTheToolsValues) {
   OpenSample();
   struct Case {
@@ -1005,6 +1006,12 @@ TEST_F(WindowSettingsTest, SampleSettingsAreTheToolsValues) {
         {"config.masterMute", 1}},
        {{"settings.inConfig", 1}, {"settings.volume", 1}}, 0, 5500, 75, 0, 30, 40,
        {{"config.vol.bgm", 3}, {"config.textSpeed", 10}}},
+      {"the music's volume lost, a kept 0 kept",
+       {{"config.initialized", 1}, {"config.vol.master", 10}, {"config.vol.se", 0}, {"config.vol.sysse", 8},
+        {"config.textSpeed", 8}, {"config.autoPlaySpeed", 5}, {"config.msgWindowOpacity", 85},
+        {"config.masterMute", 0}},
+       {{"settings.inConfig", 1}}, 20, 3000, 85, 100, 100, 80,
+       {{"config.vol.bgm", 10}, {"config.vol.se", 0}, {"config.masterMute", 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1013,7 +1020,11 @@ TEST_F(WindowSettingsTest, SampleSettingsAreTheToolsValues) {
                              "settings.windowOpacity", "settings.volume"}) {
       m_engine->SetSysFlag(flag, 0);
     }
-    for (const auto& [name, value] : c.vars) m_engine->SetVarInt(name, value);
+    // The start: the settings the system save holds.
+    std::vector<SavedVar> saved;
+    for (const auto& [name, value] : c.vars) saved.push_back({name, value});
+    ASSERT_TRUE(SaveGameConfigVars(saved));
+    m_engine->RestoreConfigVars();
     for (const auto& [name, value] : c.flags) m_engine->SetSysFlag(name, value);
     std::string result;
     ASSERT_TRUE(m_engine->ExecFile("system/Settings", result)) << result;
@@ -1032,6 +1043,27 @@ TEST_F(WindowSettingsTest, SampleSettingsAreTheToolsValues) {
     }
   }
   GetHostScreen().surroundings.hasMainWindow = nullptr;
+}
+
+// The tutorial's game reads its settings the same way: the music's volume
+// that the system save has lost plays at the game's own step again, and a
+// step kept at 0 stays 0.
+TEST_F(WindowSettingsTest, FirstGameSettingLostFromTheSystemSaveComesBackAtItsOwnValue) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/../first-game", m_dir, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_TRUE(SaveGameConfigVars(
+      {{"config.initialized", 1}, {"config.textSpeed", 6}, {"config.autoPlaySpeed", 5}, {"config.vol.se", 0}}));
+  m_engine->RestoreConfigVars();
+  GetPlayerVolumes().bgm = 7;
+  GetPlayerVolumes().se = 7;
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/ApplySettings", result)) << result;
+  EXPECT_EQ(GetPlayerVolumes().bgm, 100);
+  EXPECT_EQ(GetPlayerVolumes().se, 0);
+  EXPECT_EQ(GetTextSpeed(), 40);
+  EXPECT_EQ(m_engine->GetVarInt("config.vol.bgm"), 10);
+  GetPlayerVolumes() = PlayerVolumes{};
 }
 
 // The sample's settings screen marks what the window is while it is shown:

@@ -242,7 +242,7 @@ TEST(ConfigIni, IniSwitches) {
   SetIniAutoCreate(true);
   EXPECT_FALSE(IsIniAutoCreate());  // the engine never creates config.ini
   SetIniEnabled(false);
-  EXPECT_FALSE(CanWriteConfigIni());
+  EXPECT_FALSE(CanWriteConfigIni("test"));
   SetIniEnabled(true);
 }
 

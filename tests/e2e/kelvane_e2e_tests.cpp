@@ -618,6 +618,42 @@ TEST(KelvaneOnTheSample, BgmSetOnTheSoundPageIsTheMusicsLevelAtTheNextStart) {
   std::printf("title theme peak: first %.3f, after BGM 3 %.3f\n", full, next);
 }
 
+// The sample started and quit once; then its system save's config.vol.bgm
+// line holds a NUL (a damaged disk), which the save's reader drops: the next
+// start plays the title theme at the first start's level, not silent, and
+// writes the game's own step again, so the tool's BGM slider is not grey.
+TEST(KelvaneOnTheSample, BgmLostFromTheSystemSavePlaysAtTheGamesOwnLevel) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server";
+  const fs::path game = FreshSample("kelvane_lost_bgm");
+  e2e::CopySampleSounds(game);
+  fs::create_directories(game.parent_path() / "captures");
+  const float full = TitleThemePeak(game, "first");
+  ASSERT_GT(full, 0.1f);
+  const fs::path data = game / "save/systemdata.dat";
+  ASSERT_EQ(SectionLines(data).count("[GameConfig]config.vol.bgm=10"), 1u);
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFileText(data.string(), &bytes));
+  const std::u16string name = u"config.vol.bgm=";
+  const std::string name_bytes(reinterpret_cast<const char*>(name.data()), name.size() * 2);
+  const std::size_t at = bytes.find(name_bytes);
+  ASSERT_NE(at, std::string::npos) << "the save is not UTF-16";
+  bytes[at + 22] = '\0';  // the 'b' of bgm
+  ASSERT_TRUE(WriteWholeFile(data.string(), bytes));
+  ASSERT_EQ(SectionLines(data).count("[GameConfig]config.vol.bgm=10"), 0u);
+
+  const float next = TitleThemePeak(game, "next");
+  EXPECT_NEAR(next / full, 1.0f, 0.03f) << "first " << full << ", next " << next;
+  EXPECT_EQ(SectionLines(data).count("[GameConfig]config.vol.bgm=10"), 1u);
+  SetProgramFolderForTests(game.string());
+  torvex_tools::settings::SettingsModel model;
+  model.LoadAll();
+  SetProgramFolderForTests("");
+  SetSaveRedirect(false, "");
+  torvex_tools::settings::page_testing::DisplayPagesApp();
+  const torvex_tools::settings::page_testing::ShownPage sound(245, &model);
+  EXPECT_TRUE(sound.page->Control(2441)->isEnabled());
+}
+
 // The game folder as an author lays it out here: the program `Kelvane`
 // beside the game and the tool's own files in `Kelvane.d` (the folder
 // cannot take the program's name): its texts give the window's caption, and

@@ -101,7 +101,7 @@ bool SetDataRootMethod(ApiCall& c) {
 
 constexpr ApiMethod kSystemOwn[] = {
     // args: on: bool = true; answer: "System.setStartupDialog ok"; does: whether the start-up dialog is shown before
-    //   the game starts (written to config.ini when it is in use)
+    //   the game starts (written to config.ini when it is in use; a file the game refuses is not, and is left as it is)
     {"setStartupDialog", &SetStartupDialogRow},
     // args: name: text; answer: "System.setStartupScript ok", or "System.setStartupScript ignored (too long or control
     //   characters)"; does: the system script run at start-up

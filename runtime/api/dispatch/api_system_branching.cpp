@@ -96,7 +96,9 @@ bool SwitchIni(ApiCall& c) {
     return c.Fail("System.switchIni requires section, key, defaultInt, and at least 1 branch code");
   }
   std::int32_t mode = c.Int(2, 0);
-  if (IsIniEnabled()) mode = ReadIniInt(GetConfigIniPath(), c.Text(0), c.Text(1), mode);
+  if (CheckConfigIniUse("System.switchIni") == ConfigIniUse::kInUse) {
+    mode = ReadIniInt(GetConfigIniPath(), c.Text(0), c.Text(1), mode);
+  }
   return RunSelected(c, "System.switchIni", mode, 3);
 }
 
@@ -170,7 +172,9 @@ bool IfIniBool(ApiCall& c) {
     return c.Fail("System.ifIniBool requires section, key, defaultBool, codeIf[, codeElse]");
   }
   bool value = c.Bool(2, false);
-  if (IsIniEnabled()) value = ReadIniInt(GetConfigIniPath(), c.Text(0), c.Text(1), value ? 1 : 0) != 0;
+  if (CheckConfigIniUse("System.ifIniBool") == ConfigIniUse::kInUse) {
+    value = ReadIniInt(GetConfigIniPath(), c.Text(0), c.Text(1), value ? 1 : 0) != 0;
+  }
   if (value) return RunBranch(c, "System.ifIniBool", 3);
   if (c.Count() == 5) return RunBranch(c, "System.ifIniBool", 4);
   return c.Ok("System.ifIniBool -> false (no-op)");
@@ -185,10 +189,12 @@ bool SetIniEnabledMethod(ApiCall& c) {
 
 bool SetIniBool(ApiCall& c) {
   if (c.Count() != 3) return c.Fail("System.setIniBool requires section, key, value");
-  if (!IsIniEnabled()) return c.Ok("System.setIniBool ignored (ini disabled)");
+  const ConfigIniUse use = CheckConfigIniUse("System.setIniBool");
+  if (use == ConfigIniUse::kSwitchedOff) return c.Ok("System.setIniBool ignored (ini disabled)");
   const std::string section = c.Text(0);
   const std::string key = c.Text(1);
-  const bool ok = WriteIniString(GetConfigIniPath(), section, key, c.Bool(2, false) ? "1" : "0");
+  const bool ok = use != ConfigIniUse::kRefused &&
+                  WriteIniString(GetConfigIniPath(), section, key, c.Bool(2, false) ? "1" : "0");
   const std::string text = "System.setIniBool(" + section + "," + key + ") -> " + (ok ? "ok" : "failed");
   return ok ? c.Ok(text) : c.Fail(text);
 }
@@ -221,7 +227,8 @@ constexpr ApiMethod kSystemBranching[] = {
     //   runs the code of the number in the program's command-line argument, else of the default
     {"switchArg", &SwitchArg},
     // args: section: text, key: text, default: int = 0, code0: text, and more; answer: "System.switchIni -> branch
-    //   <n>"; does: runs the code of the number config.ini holds under the section and key, else of the default
+    //   <n>"; does: runs the code of the number config.ini holds under the section and key, else of the default (also
+    //   when the game refuses the file, which it logs)
     {"switchIni", &SwitchIni},
     // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
     //   "System.ifVarEquals -> false (no-op)"; does: runs codeIf when the integer variable equals the value, else
@@ -261,18 +268,19 @@ constexpr ApiMethod kSystemBranching[] = {
     //   the other
     {"timeline", &Timeline},
     // args: codeIf: text, codeElse: text = none; answer: "System.ifIniEnabled ok", or "System.ifIniEnabled -> false
-    //   (no-op)"; does: runs codeIf while config.ini is in use, else codeElse
+    //   (no-op)"; does: runs codeIf while the use of config.ini is switched on, else codeElse
     {"ifIniEnabled", &IfIniEnabled},
     // args: section: text, key: text, default: bool = false, codeIf: text, codeElse: text = none; answer:
     //   "System.ifIniBool ok", or "System.ifIniBool -> false (no-op)"; does: runs codeIf when config.ini's value under
-    //   the section and key is on (else the default), else codeElse
+    //   the section and key is on (else the default, also when the game refuses the file, which it logs), else
+    //   codeElse
     {"ifIniBool", &IfIniBool},
     // args: enabled: bool = true; answer: "System.setIniEnabled -> ON" or "System.setIniEnabled -> OFF"; does: whether
     //   config.ini is read and written
     {"setIniEnabled", &SetIniEnabledMethod},
-    // args: section: text, key: text, value: bool = false; answer: "System.setIniBool(<section>,<key>) -> ok", or
-    //   "System.setIniBool ignored (ini disabled)"; does: writes 1 or 0 under the section and key of config.ini, while
-    //   it is in use
+    // args: section: text, key: text, value: bool = false; answer: "System.setIniBool(<section>,<key>) -> ok", "...
+    //   -> failed", or "System.setIniBool ignored (ini disabled)"; does: writes 1 or 0 under the section and key of
+    //   config.ini, while it is in use; a file the game refuses is left as it is (logged), and the call fails
     {"setIniBool", &SetIniBool},
     // args: create: bool = false; answer: empty, or a note that it is no longer used; does: is no longer used: the
     //   engine does not make config.ini; copy the sample next to the program

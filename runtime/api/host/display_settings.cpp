@@ -59,7 +59,7 @@ bool ApplyScreenMode(const std::string& mode_text) {
   std::string mode = mode_text;
   if (EqualsNoCase(mode, "Window") || EqualsNoCase(mode, "Normal")) mode = "FALSE";
   StoreScreenMode(Utf8ToWide(mode));
-  if (CanWriteConfigIni()) WriteIniString(GetConfigIniPath(), "Display", "ScreenMode", mode);
+  if (CanWriteConfigIni("Window.applyScreenMode")) WriteIniString(GetConfigIniPath(), "Display", "ScreenMode", mode);
   MainWindow* window = WindowOrNull();
   if (window == nullptr) return false;
   const int code = ScreenModeCode(Utf8ToWide(mode));

@@ -24,7 +24,9 @@ void SetStartupDialog(bool on) {
   g_set_by_script = true;
   if (!IsPlayerSettingProtected()) {
     StoreStartupDialog(on);
-    if (CanWriteConfigIni()) WriteIniString(GetConfigIniPath(), "Startup", "StartupDialog", on ? "ON" : "OFF");
+    if (CanWriteConfigIni("System.setStartupDialog")) {
+      WriteIniString(GetConfigIniPath(), "Startup", "StartupDialog", on ? "ON" : "OFF");
+    }
     return;
   }
   // A start-up script on a later run: the player's saved choice wins.

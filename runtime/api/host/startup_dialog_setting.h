@@ -1,6 +1,6 @@
 // System.setStartupDialog: whether the start-up dialog is shown, written to
-// config.ini unless a start-up script would overrule the player's saved
-// choice. Main thread only.
+// config.ini while it is in use (CheckConfigIniUse) unless a start-up script
+// would overrule the player's saved choice. Main thread only.
 #pragma once
 
 namespace torvex {

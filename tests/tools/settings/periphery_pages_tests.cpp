@@ -301,6 +301,32 @@ TEST_F(PeripheryPagesTest, BootPagesShowStoredValuesInRange) {
   EXPECT_EQ(model.Edit.ExitDialog, 0);
 }
 
+// The two config.ini pages name the game's file by its real path, the game
+// folder joined with a '/', whether the file is there yet or not.
+TEST_F(PeripheryPagesTest, BootPagesNameTheRealPathOfConfigIni) {
+  const std::string ini = (m_game / "config.ini").string();
+  struct Case {
+    int page;
+    bool exists;
+    std::string line;
+  };
+  const Case cases[] = {
+      {243, false, "※ " + ini + " が見つかりませんでした。\n"},
+      {243, false, "ゲーム起動時のブート設定です (" + ini + ")。\n"},
+      {243, true, "ゲーム起動時のブート設定です (" + ini + ")。\n"},
+      {242, false, "※ " + ini + " がまだ存在しません。\n"},
+  };
+  for (const Case& c : cases) {
+    SettingsModel model;
+    model.IniEnabled = true;
+    model.ConfigIniExists = c.exists;
+    ShownPage shown(c.page, &model);
+    const std::string text = shown.Description();
+    EXPECT_NE(text.find(c.line), std::string::npos) << c.page << " " << text;
+    EXPECT_EQ(text.find("\\config.ini"), std::string::npos) << c.page << " " << text;
+  }
+}
+
 TEST_F(PeripheryPagesTest, IconChosenInsideTheProgramFolderIsStoredRelative) {
   const std::string exe = m_game.string() + "/";
   struct Case {

@@ -364,7 +364,10 @@ void LockPage(PageBase* page) {
   }
 }
 
-std::u16string ExeFolderText(const SettingsModel& model) { return Wide(WithoutTrailingSeparator(model.GameFolder())); }
+// Where the game's config.ini lies: its folder joined with this system's separator.
+std::u16string ConfigIniPathText(const SettingsModel& model) {
+  return Wide(torvex::JoinPath(model.GameFolder(), "config.ini"));
+}
 
 // The pages change nothing that the game would not read: config.ini is off
 // for this work, or the file is one the game refuses whole.
@@ -412,7 +415,7 @@ class PageBootConfig final : public PeripheryPage {
     FillChoices(qobject_cast<QComboBox*>(Control(2407)),
                 {u"0: ロックなし (自由)", u"1: 横優先 (高さを比率で追従)", u"2: 縦優先 (幅を比率で追従)"},
                 std::clamp(r.AspectRatioLock, 0, 2));
-    const std::u16string exe = ExeFolderText(*model);
+    const std::u16string ini = ConfigIniPathText(*model);
     std::u16string text;
     if (!model->IniEnabled) {
       text = std::u16string(kLockedFirstLines) +
@@ -423,10 +426,10 @@ class PageBootConfig final : public PeripheryPage {
     } else if (!model->ConfigIniProblem.empty()) {
       text = RefusedIniNotice(*model);
     } else if (!model->ConfigIniExists) {
-      text = u"※ " + exe + u"\\config.ini が見つかりませんでした。\r\n"
+      text = u"※ " + ini + u" が見つかりませんでした。\r\n"
              u"ここで値を変えて「設定」を押したときに、はじめて作られます。\r\n\r\n";
     }
-    text += u"ゲーム起動時のブート設定です (" + exe + u"\\config.ini)。\r\n"
+    text += u"ゲーム起動時のブート設定です (" + ini + u")。\r\n"
             u"[Window] Title: ウィンドウのタイトル（空のときは書きません）\r\n"
             u"[Window] FPS: 起動時のフレームレート（systemdata.dat の FPS があればそちらが先です）\r\n"
             u"[Window] WindowResizable: ウィンドウの枠で大きさを変えられるか\r\n"
@@ -523,7 +526,7 @@ class PageExitConfirm final : public PeripheryPage {
     } else if (!model->ConfigIniProblem.empty()) {
       text = RefusedIniNotice(*model);
     } else if (!model->ConfigIniExists) {
-      text = u"※ " + ExeFolderText(*model) + u"\\config.ini がまだ存在しません。\r\n"
+      text = u"※ " + ConfigIniPathText(*model) + u" がまだ存在しません。\r\n"
              u"ここで値を変えて「設定」を押したときに、はじめて作られます。\r\n\r\n";
     }
     text += u"終了確認に関するブート設定です (config.ini)。\r\n"
