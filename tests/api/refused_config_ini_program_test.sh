@@ -4,7 +4,7 @@
 # the file is not in use: System.ifIniBool and System.switchIni take their
 # defaults, System.setIniBool fails, System.setStartupDialog and
 # Window.applyScreenMode write nothing into it, so it stays byte for byte,
-# and each call logs a line. Taken, the same calls read it and write into it.
+# its [Debug] AllowExecute allows no program, and each call logs a line. Taken, the same calls read it and write into it.
 # Usage: refused_config_ini_program_test.sh <torvex>
 set -u
 . "$(dirname "$0")/../tools/temp_game_home.sh"
@@ -18,6 +18,7 @@ System.switchIni("Game", "Mode", 0, 'System.log("switchIni took 0");', 'System.l
 System.setIniBool("Game", "Written", true);
 System.setStartupDialog(false);
 Window.applyScreenMode("Window");
+System.execute("torvex-no-such-program");
 System.log("calls done");
 System.exit();
 EOF
@@ -26,7 +27,7 @@ EOF
 write_ini() {
   printf '[Window]\r\nTitle=Sample' >"$game/config.ini"
   [ "$1" = refused ] && head -c 6 /dev/zero >>"$game/config.ini"
-  printf '\r\n[Game]\r\nFlag=1\r\nMode=1\r\n' >>"$game/config.ini"
+  printf '\r\n[Game]\r\nFlag=1\r\nMode=1\r\n[Debug]\r\nAllowExecute=1\r\n' >>"$game/config.ini"
 }
 for case in refused taken; do
   # A first start each: a later one keeps the player's saved choices, and
@@ -47,7 +48,9 @@ for case in refused taken; do
       "[config.ini] System.switchIni: $game/config.ini を使いません（テキストではありません" \
       "[config.ini] System.setIniBool: $game/config.ini を使いません（テキストではありません" \
       "[config.ini] System.setStartupDialog: $game/config.ini を使いません（テキストではありません" \
-      "[config.ini] Window.applyScreenMode: $game/config.ini を使いません（テキストではありません"; do
+      "[config.ini] Window.applyScreenMode: $game/config.ini を使いません（テキストではありません" \
+      "[config.ini] System.execute: $game/config.ini を使いません（テキストではありません" \
+      '[System] System.execute を断りました'; do
       grep -q -F "$expected" "$work/out" || fail "no line: $expected"
     done
     cmp -s "$game/config.ini" "$work/config.before" || fail "the refused config.ini was written into"
@@ -56,6 +59,7 @@ for case in refused taken; do
     grep -q '\[Script\] switchIni took 1' "$work/out" || fail "switchIni did not read the file"
     grep -q -F '[config.ini] System.' "$work/out" && fail "a file in use was logged as refused"
     grep -q -F '実行失敗: System.setIniBool' "$work/out" && fail "setIniBool failed on a file in use"
+    grep -q -F 'System.execute を断りました' "$work/out" && fail "AllowExecute of a file in use was not taken"
     for written in 'Written=1' 'StartupDialog=OFF' 'ScreenMode=FALSE'; do
       grep -q -F "$written" "$game/config.ini" || fail "config.ini in use does not hold $written"
     done

@@ -16,7 +16,10 @@ namespace {
 bool ExecuteSwitchOn() {
   const std::optional<bool>& on_override = GetExecutePolicy().allowAll;
   if (on_override) return *on_override;
+  // Only a config.ini the game uses can allow it: not one it refuses, nor
+  // any while the use of config.ini is switched off.
   static const bool on = [] {
+    if (CheckConfigIniUse("System.execute") != ConfigIniUse::kInUse) return false;
     IniDocument ini;
     std::string value;
     if (!ini.LoadFile(GetConfigIniPath()) || !ini.GetString("Debug", "AllowExecute", &value)) return false;
