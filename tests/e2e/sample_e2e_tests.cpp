@@ -3147,8 +3147,9 @@ TEST_F(DamagedSaveTest, AZeroedSystemSaveIsKeptAsideAndTheNextFileHoldsNoNul) {
 // KiB zeroed (the end of [GameConfig]), as a damaged disk leaves it: the
 // start keeps the file in place and drops only the lines it cannot place,
 // with a line. No setting is read or written under another section: with its
-// header gone, the settings are missing, not persistent flags; with the tail
-// gone, every setting before it is kept. The window's new size written at
+// header gone, the settings are missing, not persistent flags, and the
+// sample writes its own values for them again; with the tail gone, every
+// setting before it is kept. The window's new size written at
 // the end of the run leaves none of the NULs in the file.
 TEST_F(DamagedSaveTest, ANulInASectionHeaderOrAZeroedTailOfTheSystemSaveCostsOnlyTheirLines) {
   const std::string steps = "wait-log [Title] Show() 開始\nwait-frames 5\n";
@@ -3202,7 +3203,15 @@ TEST_F(DamagedSaveTest, ANulInASectionHeaderOrAZeroedTailOfTheSystemSaveCostsOnl
     ASSERT_TRUE(written.GetEntries(u"PersistFlags", &written_flags));
     EXPECT_EQ(written_flags, flags);
     TextPairs settings;
-    EXPECT_EQ(written.GetEntries(u"GameConfig", &settings), !header);
+    ASSERT_TRUE(written.GetEntries(u"GameConfig", &settings));
+    if (header) {
+      // The settings lost with their header are missing, so that start wrote
+      // the game's own values again, as at a first start.
+      for (const auto& own : TextPairs{{u"config.vol.bgm", u"10"}, {u"config.textSpeed", u"8"},
+                                       {u"config.msgWindowOpacity", u"85"}}) {
+        EXPECT_NE(std::find(settings.begin(), settings.end(), own), settings.end()) << WideToUtf8(own.first);
+      }
+    }
     for (const auto& pair : kept) {
       EXPECT_NE(std::find(settings.begin(), settings.end(), pair), settings.end()) << WideToUtf8(pair.first);
     }
