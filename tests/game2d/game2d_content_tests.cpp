@@ -498,7 +498,7 @@ TEST_F(Game2DContentTest, ATableFilePastTheCapIsRefusedUnread) {
   lines().clear();
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_past_cap.csv"}), 0);
   EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_past_cap.csv"}), 0);
-  const std::string refused = "表が大きすぎるので読みません（4194304 バイトまで）: table/content_past_cap.csv\n";
+  const std::string refused = "表が大きすぎるので読みません（16777216 バイトまで）: table/content_past_cap.csv\n";
   EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] Game2D.loadTimeline: " + refused,
                                                "[Game2D] Game2D.defineEnemiesFromTable: " + refused}));
   EXPECT_EQ(host().Tables().Find("content_past_cap.csv"), nullptr);
@@ -521,7 +521,7 @@ TEST_F(Game2DContentTest, ADatabaseTablePastTheCapIsRefusedUnread) {
   EXPECT_GT(problems, 0);
   EXPECT_TRUE(rpg.database.items.empty());
   const std::string refused =
-      "[Game2D] 表が大きすぎるので読みません（4194304 バイトまで）: table/capdb_item\n";
+      "[Game2D] 表が大きすぎるので読みません（16777216 バイトまで）: table/capdb_item\n";
   EXPECT_EQ(std::count(lines().begin(), lines().end(), refused), 1) << ::testing::PrintToString(lines());
   EXPECT_NE(std::find(m_texts.reads.begin(), m_texts.reads.end(), "table/capdb_item"), m_texts.reads.end());
   // The same table within the cap is read.

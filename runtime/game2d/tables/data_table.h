@@ -90,7 +90,9 @@ class DataTable final {
 };
 
 /// The longest table file read, in bytes: a longer one is refused unread.
-inline constexpr std::uint64_t kMaxTableFileBytes = 4u << 20;
+/// A table is held parsed, several times its file's bytes: the bound of a
+/// scenario file, which a table of a million rows stays within.
+inline constexpr std::uint64_t kMaxTableFileBytes = 16u << 20;
 
 /// Reads the table file `path` ("table/..."), at most kMaxTableFileBytes
 /// of it: false with `text` empty, and `error` the refusal of a longer file

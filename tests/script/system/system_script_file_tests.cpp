@@ -434,7 +434,7 @@ TEST_F(FileTest, TablesAreFoundInAnyLetterCase) {
   Write("script/table/huge.txt", "id\n" + std::string(kMaxTableFileBytes, '#') + "\n");
   InvalidatePathCache();
   EXPECT_EQ(cache.Load("huge", &error), nullptr);
-  EXPECT_EQ(error, "表が大きすぎるので読みません（4194304 バイトまで）: table/huge");
+  EXPECT_EQ(error, "表が大きすぎるので読みません（16777216 バイトまで）: table/huge");
 }
 
 }  // namespace
