@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
@@ -391,10 +392,10 @@ std::int64_t EffectiveChoiceTimeLimit(std::int64_t limit_ms) {
 }
 
 void StandShiftForChoice(bool down, bool immediate) {
-  SelectArrangeSettings& s = GetSelectArrangeSettings();
+  ChoiceSettings& s = GetChoiceSettings();
   const std::int32_t target = down ? 1000 : 0;
   if (s.standShiftProgress == target) return;
-  const bool at_once = immediate || s.standShiftPx == 0 || s.standShiftMs <= 0 || GetSkipMode() ||
+  const bool at_once = immediate || s.standShiftDy == 0 || s.standShiftMs <= 0 || GetSkipMode() ||
                        IsSceneFastForward() || IsQuitRequested();
   if (!at_once) {
     const std::int32_t start = s.standShiftProgress;
@@ -402,13 +403,15 @@ void StandShiftForChoice(bool down, bool immediate) {
     const std::int32_t step_ms = std::max(1, s.standShiftMs / steps);
     for (std::int32_t i = 1; i < steps && !IsQuitRequested(); ++i) {
       s.standShiftProgress = Clamp(start + (target - start) * i / steps, 0, 1000);
+      RebuildSystemUiSprites();
       ScenarioWaitMs(step_ms);
     }
   }
   s.standShiftProgress = target;
-  if (s.standShiftPx != 0) {
+  if (s.standShiftDy != 0) {
+    RebuildSystemUiSprites();
     DebugLog(std::string("[シナリオ] 選択肢の間の立ち絵: ") + (down ? "下げた " : "戻した ") +
-             std::to_string(s.standShiftPx) + "px" + (immediate ? "（すぐ）" : "") + "\n");
+             std::to_string(s.standShiftDy) + "px" + (immediate ? "（すぐ）" : "") + "\n");
   }
 }
 

@@ -162,12 +162,12 @@ TEST_F(ChoiceTest, MalformedChoiceChangesNothingBeforeFailing) {
   UserConfig::Instance().choiceSkipCancel = true;
   SetSkipMode(true);
   SetAutoMode(true);
-  GetSelectArrangeSettings().standShiftPx = 40;
+  GetChoiceSettings().standShiftDy = 40;
   EXPECT_FALSE(Do("select Yes a No"));
   EXPECT_EQ(m_result, "[Line 1] select requires pairs of (text, label)");
   EXPECT_TRUE(GetSkipMode());
   EXPECT_TRUE(GetAutoMode());
-  EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 0);
+  EXPECT_EQ(GetChoiceSettings().standShiftProgress, 0);
   EXPECT_EQ(Count("series autosave"), 0);
   EXPECT_TRUE(m_screen.shown.empty());
 }
@@ -251,14 +251,14 @@ TEST_F(ChoiceTest, LayoutWordsAreClampedOrIgnored) {
 }
 
 TEST_F(ChoiceTest, StandShiftStepsAndSkipMode) {
-  GetSelectArrangeSettings().standShiftPx = 40;
+  GetChoiceSettings().standShiftDy = 40;
   DebugCapture log;
   StandShiftForChoice(true, false);
-  EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 1000);
+  EXPECT_EQ(GetChoiceSettings().standShiftProgress, 1000);
   EXPECT_TRUE(log.Contains("[シナリオ] 選択肢の間の立ち絵: 下げた 40px\n"));
   SetSkipMode(true);
   StandShiftForChoice(false, true);
-  EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 0);
+  EXPECT_EQ(GetChoiceSettings().standShiftProgress, 0);
   EXPECT_TRUE(log.Contains("戻した 40px（すぐ）"));
 }
 
