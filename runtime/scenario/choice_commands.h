@@ -30,17 +30,10 @@ std::string ExtractWaitTags(const std::string& text, std::vector<std::pair<std::
 void AddAutosaveHistory(ScenarioScriptEngine& engine, const std::string& reason);
 void PushSceneBackPoint(ScenarioScriptEngine& engine, std::size_t index, bool with_visual_state);
 
-/// The scenario's side of the choices: the time limit settings. The
-/// arrangement, persistent and one-shot, and the stand shift are the choice
-/// list's own (ChoiceSettings, runtime/text/choice_settings.h).
-struct SelectArrangeSettings {
-  double timeLimitScale = 1.0;
-  bool timeLimitEnabled = true;
-};
-SelectArrangeSettings& GetSelectArrangeSettings();
-
 bool ParseChoiceAnchor(const std::string& word, int* anchor);
 std::string SelectLayoutAnchorName(const ChoiceAnchor& anchor);
+/// The limit a scenario's select_timeout gives its choice under the scale
+/// and the switch the script sets (ChoiceTimeLimit): 0 when off.
 std::int64_t EffectiveChoiceTimeLimit(std::int64_t limit_ms);
 /// Moves the stand-shift progress to 1000 (down) or 0 in 16 ms steps over
 /// the set time, recomposing the screen at each step; at once when asked,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "platform/text.h"
 #include "runtime/api/host/host_screen.h"
@@ -90,7 +91,7 @@ std::string ApplyPendingTimeLimit(ScenarioScriptEngine& engine) {
   std::string label;
   ChoiceTimeoutRecord& pending = engine.selectTimeout;
   if (pending.limitMs > 0) {
-    if (GetSelectArrangeSettings().timeLimitEnabled) {
+    if (GetChoiceTimeLimit().enabled) {
       const std::int64_t effective = EffectiveChoiceTimeLimit(pending.limitMs);
       ScenarioUi().setSelectTimeLimit(effective, pending.defaultIndex);
       label = pending.timeoutLabel;
@@ -359,11 +360,6 @@ constexpr std::array<ScenarioCommandEntry, 12> kChoiceCommands = {{
 
 }  // namespace
 
-SelectArrangeSettings& GetSelectArrangeSettings() {
-  static SelectArrangeSettings settings;
-  return settings;
-}
-
 bool ParseChoiceAnchor(const std::string& word, int* anchor) {
   if (word.empty() || word == "center" || word == "default") *anchor = 0;
   else if (word == "bottom") *anchor = 1;
@@ -383,12 +379,8 @@ std::string SelectLayoutAnchorName(const ChoiceAnchor& anchor) {
 }
 
 std::int64_t EffectiveChoiceTimeLimit(std::int64_t limit_ms) {
-  const SelectArrangeSettings& s = GetSelectArrangeSettings();
-  if (limit_ms <= 0 || !s.timeLimitEnabled) return 0;
-  double v = static_cast<double>(limit_ms) * s.timeLimitScale + 0.5;
-  if (!(v >= 1.0)) v = 1.0;
-  if (v > 2000000000.0) v = 2000000000.0;
-  return static_cast<std::int64_t>(v);
+  const std::int64_t ms = std::clamp<std::int64_t>(limit_ms, 0, std::numeric_limits<int>::max());
+  return GetChoiceTimeLimit().Apply(static_cast<int>(ms));
 }
 
 void StandShiftForChoice(bool down, bool immediate) {

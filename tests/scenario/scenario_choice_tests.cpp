@@ -90,7 +90,7 @@ class ChoiceTest : public ::testing::Test {
     ReadFlags::Set().clear();
     ResetSceneHistory();
     UserConfig::Instance().Reset();
-    GetSelectArrangeSettings() = SelectArrangeSettings{};
+    GetChoiceTimeLimit() = ChoiceTimeLimit{};
     GetChoiceSettings() = ChoiceSettings{};
     SetSkipMode(false);
     SetAutoMode(false);
@@ -105,7 +105,7 @@ class ChoiceTest : public ::testing::Test {
     g_screen = nullptr;
     SetSkipMode(false);
     SetAutoMode(false);
-    GetSelectArrangeSettings() = SelectArrangeSettings{};
+    GetChoiceTimeLimit() = ChoiceTimeLimit{};
     GetChoiceSettings() = ChoiceSettings{};
     UserConfig::Instance().Reset();
     ReadFlags::Set().clear();
@@ -190,8 +190,12 @@ TEST_F(ChoiceTest, TimeLimitWithLabelJumpsWhenTimeRunsOut) {
   EXPECT_EQ(m_result, "[Line 1] select failed: 時間切れの飛び先が無い (*gone)");
 }
 
+// The scale and the switch are the script's (Select.setTimeLimitScale and
+// Select.setTimeLimitEnabled, which config.ini's [Select] keys call too).
 TEST_F(ChoiceTest, TimeLimitWithEntryPicksItWithoutMarkingIt) {
-  GetSelectArrangeSettings().timeLimitScale = 0.5;
+  SystemScriptEngine system;
+  std::string answer;
+  ASSERT_TRUE(system.ExecuteString("Select.setTimeLimitScale(0.5)", answer)) << answer;
   ASSERT_TRUE(Do("select_timeout 3000 2"));
   EXPECT_EQ(m_result, "[Line 1] select_timeout 3000ms -> 2");
   m_screen.timedOut = true;
@@ -204,6 +208,14 @@ TEST_F(ChoiceTest, TimeLimitWithEntryPicksItWithoutMarkingIt) {
   EXPECT_EQ(m_screen.shown.back()[1].read, 0);
   ASSERT_TRUE(Do("select_timeout 0"));
   EXPECT_EQ(m_result, "[Line 1] select_timeout off");
+
+  ASSERT_TRUE(system.ExecuteString("Select.setTimeLimitEnabled(0)", answer)) << answer;
+  m_screen.limit = -1;
+  ASSERT_TRUE(Do("select_timeout 3000 2"));
+  DebugCapture log;
+  ASSERT_TRUE(Do("select Yes a No b"));
+  EXPECT_EQ(m_screen.limit, -1) << "no limit handed to the choice";
+  EXPECT_TRUE(log.Contains("[シナリオ] 選択肢の制限時間: 設定で切（制限なし）")) << log.Text();
 }
 
 TEST_F(ChoiceTest, IncrementalListAccumulatesPlacesAndHides) {
