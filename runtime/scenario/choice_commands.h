@@ -30,21 +30,14 @@ std::string ExtractWaitTags(const std::string& text, std::vector<std::pair<std::
 void AddAutosaveHistory(ScenarioScriptEngine& engine, const std::string& reason);
 void PushSceneBackPoint(ScenarioScriptEngine& engine, std::size_t index, bool with_visual_state);
 
-/// The scenario's side of the choices: the time limit settings and the
-/// stand shift. The arrangement, persistent and one-shot, is the choice
-/// list's own (ChoiceSettings, runtime/text/choice_settings.h).
-struct SelectArrangeSettings {
-  double timeLimitScale = 1.0;
-  bool timeLimitEnabled = true;
-  std::int32_t standShiftPx = 0;      ///< -720..720
-  std::int32_t standShiftMs = 200;    ///< 0..2000
-  std::int32_t standShiftProgress = 0;  ///< 0..1000
-};
-SelectArrangeSettings& GetSelectArrangeSettings();
-
 bool ParseChoiceAnchor(const std::string& word, int* anchor);
 std::string SelectLayoutAnchorName(const ChoiceAnchor& anchor);
+/// The limit a scenario's select_timeout gives its choice under the scale
+/// and the switch the script sets (ChoiceTimeLimit): 0 when off.
 std::int64_t EffectiveChoiceTimeLimit(std::int64_t limit_ms);
+/// Moves the stand-shift progress to 1000 (down) or 0 in 16 ms steps over
+/// the set time, recomposing the screen at each step; at once when asked,
+/// without a shift or a time, or while skipping.
 void StandShiftForChoice(bool down, bool immediate);
 
 }  // namespace torvex

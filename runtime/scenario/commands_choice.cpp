@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "platform/text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
@@ -89,7 +91,7 @@ std::string ApplyPendingTimeLimit(ScenarioScriptEngine& engine) {
   std::string label;
   ChoiceTimeoutRecord& pending = engine.selectTimeout;
   if (pending.limitMs > 0) {
-    if (GetSelectArrangeSettings().timeLimitEnabled) {
+    if (GetChoiceTimeLimit().enabled) {
       const std::int64_t effective = EffectiveChoiceTimeLimit(pending.limitMs);
       ScenarioUi().setSelectTimeLimit(effective, pending.defaultIndex);
       label = pending.timeoutLabel;
@@ -358,11 +360,6 @@ constexpr std::array<ScenarioCommandEntry, 12> kChoiceCommands = {{
 
 }  // namespace
 
-SelectArrangeSettings& GetSelectArrangeSettings() {
-  static SelectArrangeSettings settings;
-  return settings;
-}
-
 bool ParseChoiceAnchor(const std::string& word, int* anchor) {
   if (word.empty() || word == "center" || word == "default") *anchor = 0;
   else if (word == "bottom") *anchor = 1;
@@ -382,19 +379,15 @@ std::string SelectLayoutAnchorName(const ChoiceAnchor& anchor) {
 }
 
 std::int64_t EffectiveChoiceTimeLimit(std::int64_t limit_ms) {
-  const SelectArrangeSettings& s = GetSelectArrangeSettings();
-  if (limit_ms <= 0 || !s.timeLimitEnabled) return 0;
-  double v = static_cast<double>(limit_ms) * s.timeLimitScale + 0.5;
-  if (!(v >= 1.0)) v = 1.0;
-  if (v > 2000000000.0) v = 2000000000.0;
-  return static_cast<std::int64_t>(v);
+  const std::int64_t ms = std::clamp<std::int64_t>(limit_ms, 0, std::numeric_limits<int>::max());
+  return GetChoiceTimeLimit().Apply(static_cast<int>(ms));
 }
 
 void StandShiftForChoice(bool down, bool immediate) {
-  SelectArrangeSettings& s = GetSelectArrangeSettings();
+  ChoiceSettings& s = GetChoiceSettings();
   const std::int32_t target = down ? 1000 : 0;
   if (s.standShiftProgress == target) return;
-  const bool at_once = immediate || s.standShiftPx == 0 || s.standShiftMs <= 0 || GetSkipMode() ||
+  const bool at_once = immediate || s.standShiftDy == 0 || s.standShiftMs <= 0 || GetSkipMode() ||
                        IsSceneFastForward() || IsQuitRequested();
   if (!at_once) {
     const std::int32_t start = s.standShiftProgress;
@@ -402,13 +395,15 @@ void StandShiftForChoice(bool down, bool immediate) {
     const std::int32_t step_ms = std::max(1, s.standShiftMs / steps);
     for (std::int32_t i = 1; i < steps && !IsQuitRequested(); ++i) {
       s.standShiftProgress = Clamp(start + (target - start) * i / steps, 0, 1000);
+      RebuildSystemUiSprites();
       ScenarioWaitMs(step_ms);
     }
   }
   s.standShiftProgress = target;
-  if (s.standShiftPx != 0) {
+  if (s.standShiftDy != 0) {
+    RebuildSystemUiSprites();
     DebugLog(std::string("[シナリオ] 選択肢の間の立ち絵: ") + (down ? "下げた " : "戻した ") +
-             std::to_string(s.standShiftPx) + "px" + (immediate ? "（すぐ）" : "") + "\n");
+             std::to_string(s.standShiftDy) + "px" + (immediate ? "（すぐ）" : "") + "\n");
   }
 }
 

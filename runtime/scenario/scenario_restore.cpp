@@ -12,6 +12,7 @@
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -29,11 +30,6 @@ bool RunReplayCommand(ScenarioScriptEngine& engine, const SimpleScript::Call& ca
   const bool ok = engine.HandleCommand(call, scratch);
   if (result != nullptr) *result = scratch;
   return ok;
-}
-
-bool& ReevaluateChoicesOnLoad() {
-  static bool on = false;
-  return on;
 }
 
 bool IsChoiceReplayCommand(const SimpleScript::Call& call) {
@@ -133,7 +129,9 @@ void ScenarioScriptEngine::RebuildChoiceLists(std::size_t a, bool reevaluate) {
       i = currentIndex + 1;
     }
   };
-  if (reevaluate && ReevaluateChoicesOnLoad()) {
+  // The script's Select.setReevaluateOnLoad: a quick resume works a
+  // conditional list out again from the values of today.
+  if (reevaluate && GetChoiceSettings().reevaluateOnLoad) {
     const ChoiceGates gates = FindChoiceGates(calls, a, replay);
     if (gates.start != kNoIndex) {
       for (std::size_t g : gates.gates) {

@@ -12,10 +12,6 @@
 
 namespace torvex {
 
-/// Re-evaluate a conditional choice list with the current values on a
-/// quick resume (Select.setReevaluateOnLoad).
-bool& ReevaluateChoicesOnLoad();
-
 struct ChoiceGates {
   std::size_t start = kNoIndex;
   std::vector<std::size_t> gates;

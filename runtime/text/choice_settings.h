@@ -107,15 +107,19 @@ struct ChoiceSettings {
   std::string decideSound;
   std::string thirdSound;  ///< stored only
   bool scrollWhenOverflow = true;
-  int standShiftDy = 0;
-  int standShiftMs = 200;
+  // While a scenario choice is shown the characters stand lowered by dy
+  // design pixels; the scenario moves the progress 0..1000 over ms and the
+  // character composition reads it (StandShiftLowering).
+  int standShiftDy = 0;         ///< -720..720
+  int standShiftMs = 200;       ///< 0..2000
+  int standShiftProgress = 0;   ///< 0 in place .. 1000 fully lowered
   bool hideWithMessage = true;
   bool choiceShown = false;     ///< a choice wait is running
   bool hiddenByPlayer = false;
   bool restoreMessageWindow = false;  ///< unhiding shows the message window again
   bool swallowLeftRelease = false;
   int hideButtonCounter = 0;  ///< the message window's counter when the wait began
-  bool reevaluateOnLoad = false;
+  bool reevaluateOnLoad = false;  ///< a quick resume works a conditional choice list out again
   std::string lastValue;
   int lastIndex = -1;
 
@@ -124,6 +128,13 @@ struct ChoiceSettings {
     return arrangementOverrideSet ? arrangementOverride : arrangement;
   }
   const ChoiceAnchor& EffectiveAnchor() const { return anchorOverrideSet ? anchorOverride : anchor; }
+  /// How far the characters stand lowered now, in design pixels: dy times
+  /// the eased progress (3t^2 - 2t^3, in thousandths, integer arithmetic).
+  int StandShiftLowering() const {
+    const std::int64_t c = std::clamp(standShiftProgress, 0, 1000);
+    const std::int64_t eased = (1500 - c) * c * c * 2 / 1000000;
+    return static_cast<int>(std::clamp(standShiftDy, -720, 720) * eased / 1000);
+  }
 };
 
 /// The time limit of the next choice and the scale that authors and players

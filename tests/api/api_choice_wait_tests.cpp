@@ -640,5 +640,110 @@ TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {
   EXPECT_EQ(wheel.Feed(120, 5000), 1);
 }
 
+// The stand shift a system script sets, read off the drawn characters of a
+// scenario choice: two stands lowered while the choice is up and back after
+// it, by 150 design pixels over 100 ms in 16 ms steps along the eased curve
+// 3t^2 - 2t^3, and at once in skip mode.
+class StandShiftScreenTest : public ChoiceWaitScreenTest {
+ protected:
+  void SetUp() override {
+    ChoiceWaitScreenTest::SetUp();
+    if (IsSkipped()) return;
+    // 200x500 and 200x400 design pixels, half that on this client: the tops
+    // at y 110 and 160, left (x 56..155) and right (x 483..582) of the list.
+    const std::vector<std::uint8_t> red = SolidPng(200, 500, 40, 40, 220);
+    const std::vector<std::uint8_t> blue = SolidPng(200, 400, 220, 40, 40);
+    Write("stand_red.png", std::string(red.begin(), red.end()));
+    Write("stand_blue.png", std::string(blue.begin(), blue.end()));
+    Write("script/system/StandShift.txt", "Select.setStandShift(150, 100);\nSystem.loadScenario(\"scenario/stand\");\n");
+    Write("script/scenario/stand.txt",
+          "chara_show 0 stand_red left 0\nchara_show 1 stand_blue right 0\nwait 20\n"
+          "select North *north South *south\n*north\nwait 20\n*south\n");
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+    SetImageTextureSink(&GetRenderCore());
+    m_skip_cancel = UserConfig::Instance().choiceSkipCancel;
+  }
+  void TearDown() override {
+    SetScenarioWaitPassHookForTesting(nullptr);
+    SetSkipMode(false);
+    UserConfig::Instance().choiceSkipCancel = m_skip_cancel;
+    GetChoiceSettings().standShiftDy = 0;
+    GetChoiceSettings().standShiftMs = 200;
+    GetChoiceSettings().standShiftProgress = 0;
+    SetImageTextureSink(nullptr);
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    ChoiceWaitScreenTest::TearDown();
+  }
+  // The first row from the top of column x whose pixel is the stand's
+  // colour (its strong channel over 128, the other two under 100); -1 none.
+  static int TopOf(const Frame& f, int x, int strong) {
+    for (int y = 0; y < kH; ++y) {
+      const std::uint8_t* p = f.At(x, y);
+      bool match = true;
+      for (int ch = 0; ch < 3; ++ch) match = match && (ch == strong ? p[ch] > 128 : p[ch] < 100);
+      if (match) return y;
+    }
+    return -1;
+  }
+  bool m_skip_cancel = true;
+};
+
+TEST_F(StandShiftScreenTest, TheScriptsShiftLowersTheDrawnStandsWhileTheChoiceIsUp) {
+  struct Case {
+    bool skip;
+    // How far each stand is drawn below its place, each change once, in
+    // client pixels: the design lowering 150 x eased(progress) halved and
+    // rounded. Down the progress runs 166, 333, 500, 666, 833 (10, 38, 75,
+    // 110, 138 design pixels), up 834, 667, 500, 334, 167.
+    std::vector<int> lowered;
+  } cases[] = {
+      {false, {0, 5, 19, 38, 55, 69, 75, 69, 56, 38, 20, 6, 0}},
+      {true, {0, 75, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skip ? "skip mode" : "played");
+    ManualClock clock;
+    SetSkipMode(c.skip);
+    UserConfig::Instance().choiceSkipCancel = false;  // skip mode holds up to the choice
+    std::vector<int> red, blue;
+    auto look = [&] {
+      const Frame f = RepaintAndCapture();
+      ASSERT_TRUE(f.read);
+      auto note = [](std::vector<int>* seen, int top) {
+        if (seen->empty() || seen->back() != top) seen->push_back(top);
+      };
+      note(&red, TopOf(f, 80, 2));
+      note(&blue, TopOf(f, 560, 0));
+    };
+    int passes = 0;
+    SetScenarioWaitPassHookForTesting([&] {
+      if (++passes > 1000) RequestQuit();  // a stuck run ends
+      look();
+      clock.AdvanceMs(16);  // one step of the shift a pass
+    });
+    m_steps.clear();
+    m_idle_passes = 0;
+    m_steps.push_back(look);  // the choice is up
+    Step({Key(0x28), Key(0x0D)});  // North
+    DebugCapture log;
+    std::string result;
+    ASSERT_TRUE(m_engine->ExecFile("system/StandShift", result)) << result;
+    ClearQuitRequest();  // the scenario's end returned to the title
+    SetScenarioWaitPassHookForTesting(nullptr);
+    EXPECT_EQ(GetChoiceSettings().lastValue, "north");
+    EXPECT_TRUE(log.Contains("[シナリオ] 選択肢の間の立ち絵: 下げた 150px")) << log.Text();
+    ASSERT_FALSE(red.empty());
+    ASSERT_FALSE(blue.empty());
+    EXPECT_EQ(red.front(), 110);
+    EXPECT_EQ(blue.front(), 160);
+    for (int& top : red) top -= 110;
+    for (int& top : blue) top -= 160;
+    EXPECT_EQ(red, c.lowered);
+    EXPECT_EQ(blue, c.lowered);
+  }
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -54,7 +54,7 @@ class SampleSession : public ::testing::Test {
   void TearDown() override {
     SetScenarioWaitPassHookForTesting(nullptr);
     GetHostScreen().surroundings.choiceWait.idle = nullptr;
-    GetSelectArrangeSettings().timeLimitScale = 1.0;
+    GetChoiceTimeLimit().scale = 1.0;
     ScenarioRunState& run = GetScenarioRunState();
     run.loadFadeOutMs = run.loadFadeHoldMs = 500;
     QuickResume::SetClearOnEnd(false);
@@ -148,8 +148,9 @@ TEST_F(SampleSession, TimedChoiceLeadsToEitherEndingAndBackToTheTitle) {
         return std::vector<int>{0x28, 0x28, 0x0D};
       },
       [&](int n) {
-        // The first story's 8 seconds pass in a blink.
-        GetSelectArrangeSettings().timeLimitScale = n == 0 ? 0.01 : 1.0;
+        // The first story's 8 seconds pass in a blink (below the scale a
+        // script may set).
+        GetChoiceTimeLimit().scale = n == 0 ? 0.01 : 1.0;
         took_roll();
       });
   took_roll();

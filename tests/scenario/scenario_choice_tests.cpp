@@ -90,7 +90,7 @@ class ChoiceTest : public ::testing::Test {
     ReadFlags::Set().clear();
     ResetSceneHistory();
     UserConfig::Instance().Reset();
-    GetSelectArrangeSettings() = SelectArrangeSettings{};
+    GetChoiceTimeLimit() = ChoiceTimeLimit{};
     GetChoiceSettings() = ChoiceSettings{};
     SetSkipMode(false);
     SetAutoMode(false);
@@ -105,7 +105,7 @@ class ChoiceTest : public ::testing::Test {
     g_screen = nullptr;
     SetSkipMode(false);
     SetAutoMode(false);
-    GetSelectArrangeSettings() = SelectArrangeSettings{};
+    GetChoiceTimeLimit() = ChoiceTimeLimit{};
     GetChoiceSettings() = ChoiceSettings{};
     UserConfig::Instance().Reset();
     ReadFlags::Set().clear();
@@ -162,12 +162,12 @@ TEST_F(ChoiceTest, MalformedChoiceChangesNothingBeforeFailing) {
   UserConfig::Instance().choiceSkipCancel = true;
   SetSkipMode(true);
   SetAutoMode(true);
-  GetSelectArrangeSettings().standShiftPx = 40;
+  GetChoiceSettings().standShiftDy = 40;
   EXPECT_FALSE(Do("select Yes a No"));
   EXPECT_EQ(m_result, "[Line 1] select requires pairs of (text, label)");
   EXPECT_TRUE(GetSkipMode());
   EXPECT_TRUE(GetAutoMode());
-  EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 0);
+  EXPECT_EQ(GetChoiceSettings().standShiftProgress, 0);
   EXPECT_EQ(Count("series autosave"), 0);
   EXPECT_TRUE(m_screen.shown.empty());
 }
@@ -190,8 +190,12 @@ TEST_F(ChoiceTest, TimeLimitWithLabelJumpsWhenTimeRunsOut) {
   EXPECT_EQ(m_result, "[Line 1] select failed: 時間切れの飛び先が無い (*gone)");
 }
 
+// The scale and the switch are the script's (Select.setTimeLimitScale and
+// Select.setTimeLimitEnabled, which config.ini's [Select] keys call too).
 TEST_F(ChoiceTest, TimeLimitWithEntryPicksItWithoutMarkingIt) {
-  GetSelectArrangeSettings().timeLimitScale = 0.5;
+  SystemScriptEngine system;
+  std::string answer;
+  ASSERT_TRUE(system.ExecuteString("Select.setTimeLimitScale(0.5)", answer)) << answer;
   ASSERT_TRUE(Do("select_timeout 3000 2"));
   EXPECT_EQ(m_result, "[Line 1] select_timeout 3000ms -> 2");
   m_screen.timedOut = true;
@@ -204,6 +208,14 @@ TEST_F(ChoiceTest, TimeLimitWithEntryPicksItWithoutMarkingIt) {
   EXPECT_EQ(m_screen.shown.back()[1].read, 0);
   ASSERT_TRUE(Do("select_timeout 0"));
   EXPECT_EQ(m_result, "[Line 1] select_timeout off");
+
+  ASSERT_TRUE(system.ExecuteString("Select.setTimeLimitEnabled(0)", answer)) << answer;
+  m_screen.limit = -1;
+  ASSERT_TRUE(Do("select_timeout 3000 2"));
+  DebugCapture log;
+  ASSERT_TRUE(Do("select Yes a No b"));
+  EXPECT_EQ(m_screen.limit, -1) << "no limit handed to the choice";
+  EXPECT_TRUE(log.Contains("[シナリオ] 選択肢の制限時間: 設定で切（制限なし）")) << log.Text();
 }
 
 TEST_F(ChoiceTest, IncrementalListAccumulatesPlacesAndHides) {
@@ -251,14 +263,14 @@ TEST_F(ChoiceTest, LayoutWordsAreClampedOrIgnored) {
 }
 
 TEST_F(ChoiceTest, StandShiftStepsAndSkipMode) {
-  GetSelectArrangeSettings().standShiftPx = 40;
+  GetChoiceSettings().standShiftDy = 40;
   DebugCapture log;
   StandShiftForChoice(true, false);
-  EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 1000);
+  EXPECT_EQ(GetChoiceSettings().standShiftProgress, 1000);
   EXPECT_TRUE(log.Contains("[シナリオ] 選択肢の間の立ち絵: 下げた 40px\n"));
   SetSkipMode(true);
   StandShiftForChoice(false, true);
-  EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 0);
+  EXPECT_EQ(GetChoiceSettings().standShiftProgress, 0);
   EXPECT_TRUE(log.Contains("戻した 40px（すぐ）"));
 }
 

@@ -9,9 +9,11 @@
 #include "platform/debug_output.h"
 #include "runtime/text/message_window.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/app/subsystem_list.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/save/visual/visual_state.h"
@@ -23,6 +25,7 @@
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/choice_settings.h"
 
 namespace torvex {
 namespace {
@@ -96,7 +99,7 @@ class RestoreTest : public ::testing::Test {
     g_rec = nullptr;
     ClearQuitRequest();
     ReadFlags::Set().clear();
-    ReevaluateChoicesOnLoad() = false;
+    GetChoiceSettings().reevaluateOnLoad = false;
     ClearRestoreRecords();
     ClearBacklog();
     ClearNameBoxText();
@@ -168,6 +171,55 @@ TEST_F(RestoreTest, ChoiceListIsRebuiltFromFingerprintsOrFromTheBlockStart) {
     EXPECT_EQ(m_rec.shown[0][0].text, c.first);
     EXPECT_EQ(m_rec.shown[0][1].text, "No");
   }
+}
+
+// A save at a choice whose entries hang on a game variable read by gs_get
+// just before the list, loaded after the variable changed: with the
+// script's Select.setReevaluateOnLoad on the list is worked out from
+// today's value, with it off the recorded list comes back.
+TEST_F(RestoreTest, ReevaluateOnLoadFromTheScriptRebuildsAConditionalListFromTodaysValues) {
+  const std::string scenario =
+      "*top\nmessage A\ngs_get gold g\nselect_clear\nif_block \"g >= 100\"\nselect_add Buy *buy\n"
+      "endif_block\nselect_add Leave *leave\nselect_show\n*buy\n*leave\n";
+  m_engine.SetModules(&TorvexSubsystemModules());
+  GameState::Instance().Clear();
+  GameState::Instance().SetInteger("gold", 150);
+  m_rec.saveAtChoice = true;
+  std::string errors;
+  m_engine.Execute(scenario, errors);
+  ASSERT_TRUE(m_rec.save.taken) << errors;
+  ASSERT_EQ(m_rec.shown.size(), 1u);
+  ASSERT_EQ(m_rec.shown[0].size(), 2u) << "150 gold: both entries";
+  const SavePoint save = m_rec.save;
+  GameState::Instance().SetInteger("gold", 50);  // spent after the save
+
+  struct Case {
+    const char* call;
+    std::vector<std::string> list;
+    std::string log;
+  } cases[] = {
+      {"Select.setReevaluateOnLoad(1)", {"Leave"}, "[シナリオ実行] 選択肢の一覧を今の値で決め直した: 行 3 から（ゲートの行 1）"},
+      {"Select.setReevaluateOnLoad(0)", {"Buy", "Leave"}, "[シナリオ実行] 選択肢の一覧を控えから積み直し: 2 行"},
+  };
+  SystemScriptEngine system;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    ClearQuitRequest();  // the save above ended its run with one
+    std::string answer;
+    ASSERT_TRUE(system.ExecuteString(c.call, answer)) << answer;
+    m_rec = Recorder{};
+    m_rec.engine = &m_engine;
+    m_rec.saveAtChoice = true;
+    m_engine.ReceiveVarSnapshot(save.label, save.variables, save.index, 0);
+    DebugCapture log;
+    m_engine.Execute(scenario, errors);
+    EXPECT_TRUE(log.Contains(c.log)) << log.Text();
+    ASSERT_EQ(m_rec.shown.size(), 1u);
+    std::vector<std::string> texts;
+    for (const SelectItem& item : m_rec.shown[0]) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.list);
+  }
+  GameState::Instance().Clear();
 }
 
 TEST_F(RestoreTest, ResumeAtZeroStillEmptiesTheChoiceList) {

@@ -343,8 +343,8 @@ constexpr ApiMethod kSelect[] = {
     // args: scale: real; answer: "Select.setTimeLimitScale <scale>"; does: multiplies every choice's time limit by the
     //   scale (above 0)
     {"setTimeLimitScale", &SetTimeLimitScale},
-    // args: dy: int = 0, ms: int = none; answer: "Select.setStandShift <dy> <ms>ms"; does: moves the characters by dy
-    //   (-720 to 720) over ms (0 to 2000) while choices are shown
+    // args: dy: int = 0, ms: int = none; answer: "Select.setStandShift <dy> <ms>ms"; does: lowers the characters by dy
+    //   (-720 to 720; below 0 raises them) over ms (0 to 2000) while a scenario choice is shown, and back after it
     {"setStandShift", &SetStandShift},
     // args: on: text = "1"; answer: "Select.setTimeLimitEnabled <1|0>"; does: whether choices' time limits count ("0"
     //   or "false" turns them off)
@@ -358,8 +358,8 @@ constexpr ApiMethod kSelect[] = {
     // args: variable: text = none; answer: "1" or "0"; does: whether the player has hidden the choices shown; a
     //   variable given gets it too
     {"isHiddenByPlayer", &IsHiddenByPlayer},
-    // args: on: text = "1"; answer: "Select.setReevaluateOnLoad <1|0>"; does: whether a save loaded at a choice works
-    //   its choices out again
+    // args: on: text = "1"; answer: "Select.setReevaluateOnLoad <1|0>"; does: whether a save loaded at a choice whose
+    //   entries hang on conditions works them out again from the values at the load (off: the entries as saved)
     {"setReevaluateOnLoad", &SetReevaluateOnLoad},
     // args: variable: text = none; answer: "Select.wasTimedOut -> <1|0>"; does: whether the last choice was taken by
     //   its time limit; a variable given gets it too

@@ -9,6 +9,7 @@
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/emotes/emote_model.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -132,7 +133,10 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
   }
   if (percent) y = area.top;
   if (code >= 1 && code <= 5) {
-    const int total = GetFitOffset(c.characterKey) + GetHostScreen().standOffsetY;
+    // The fit offset of the picture, the lowering while a choice is shown
+    // and the script's stand offset.
+    const int total =
+        GetFitOffset(c.characterKey) + GetChoiceSettings().StandShiftLowering() + GetHostScreen().standOffsetY;
     y += total > 2160 ? RoundHalfUp(2160 * s) : RoundAway(std::max(total, -2160) * s);
   }
   // Motions and their trails stand still during a hit-stop.
