@@ -633,6 +633,10 @@ CURSOR_FILES = "platform/cursor_file_qt.cpp"
 SCRIPT_FILES = "runtime/script/system_script_files.cpp"
 SHMUP_METHODS = "runtime/game2d/host/game2d_shmup_methods.cpp"
 COMMAND_MENU = "runtime/genres/tactics/tactics_command_menu.cpp"
+TACTICS_ACTIONS = "runtime/genres/tactics/game2d_tactics_host_actions.cpp"
+MOVIE_BINDING = "runtime/media/movie/movie_dll_binding.cpp"
+TESTING_DOC = "docs/testing.md"
+DIAGNOSTICS_DOC = "docs/diagnostics.md"
 FRAME_COMPOSITION = "runtime/api/host/host_screen.cpp"
 # The story's layers that the composition draws after the image layers, the
 # 2D game's among them.
@@ -979,6 +983,28 @@ PASSAGES = [
     (TUTORIAL_DOC, "## 9. A tactics battle", COMMAND_MENU, "TacticsUsableItems",
      r"if\s*\(item\s*!=\s*nullptr\s*&&\s*!item->key\)\s*out\.push_back",
      ("usable only on the field", "counts too")),
+    # The reasons the skill and item lists give: an item that only restores is greyed while nobody it reaches is
+    # hurt, a skill by the field, its MP and its range in that order, and a friend is a skill's target only below
+    # its max HP.
+    (TUTORIAL_DOC, "## 9. A tactics battle", TACTICS_ACTIONS, "Impl::BuildActionList",
+     r'RpgUseIn::Field\)\s*\{\s*entry\.enabled\s*=\s*false;\s*entry\.reason\s*=\s*"tac_pick_not_here";\s*\}\s*'
+     r'else\s+if\s*\(item\.state_add\.empty\(\)\s*&&\s*item\.state_remove\.empty\(\)\s*&&\s*!someone_hurt\)',
+     ("item: ここでは使えない when its `use_in` is `field`; 範囲に相手がいない when it only restores",
+      "adds and removes no state", "below max hp", "herb with the hero alone at full hp")),
+    (TUTORIAL_DOC, "## 9. A tactics battle", TACTICS_ACTIONS, "Impl::BuildActionList",
+     r'"tac_pick_not_here";\s*\}\s*else\s+if\s*\(unit\.mp\s*<\s*entry\.cost\)\s*\{[^}]*"tac_pick_no_mp";\s*\}\s*'
+     r'else\s+if\s*\(tac::TacticsTargetsInRange\(',
+     ("skill: ここでは使えない when its `use_in` is `field`, else mp が足りない", "else 範囲に相手がいない")),
+    # A synchronous movie start is given up after 5 s, and the movie the library starts later is stopped.
+    (TESTING_DOC, "## End-to-end runs", MOVIE_BINDING, "MovieDllBinding::PlayMovie",
+     r'elapsed\s*>=\s*static_cast<std::uint64_t>\(m_watchdog_ms\)\)\s*\{[^}]*given_up\s*=\s*"watchdog";',
+     ("lasts as long as the movie library takes (at most 5 s", "given up", "stopped")),
+    (DIAGNOSTICS_DOC, "### A movie start the movie library does not answer", MOVIE_BINDING, None,
+     r'm_watchdog_ms\s*=\s*5000;',
+     ("at most 5 seconds", "given up", "stops it")),
+    (TUTORIAL_DOC, "## 9. A tactics battle", COMMAND_MENU, "TacticsTargetsInRange",
+     r"if\s*\(allies\s*&&\s*other\.hp\s*>=\s*other\.maxHp\)\s*continue;",
+     ("for a healing skill a friend below max hp",)),
 ]
 
 

@@ -173,6 +173,47 @@ MAP_SECTIONS = [
         "visible": "`visible 0|1`: shown or not",
     }),
 ]
+# The settings an RPG field's npc object reads (the key table of the NPC
+# definition's reader, which Game2D.setNpc changes key by key), each with
+# what it does.
+NPC_SOURCE = "runtime/genres/rpg/field_npc.cpp"
+NPC_TABLE = "kNpcKeyOrder"
+NPC_KEYS = {
+    "sprite": "`sprite=NAME`: the prefix of its pictures, as the actor table's `walk` (`elder` draws `elder_down`, "
+              "`elder_walk_down` and so on, else the picture `elder`), or an RPG actor id, which draws that actor's "
+              "`walk`",
+    "talk": "`talk=NAME`: speaking to it ends the run with `talk:NAME` (without `talk` and `shop`, the object's "
+            "name)",
+    "when": "`when=CONDITION`: it is on the field only while the condition holds",
+    "shop": "`shop=ID`: speaking to it opens that shop of the tables (`shop:ID`)",
+    "move": "`move=still|turn|random|route`, in any letter case: stands (the same as none), turns about, walks "
+            "at random near where it stood, or walks its `path`",
+    "dir": "`dir=down|left|right|up`: the way it faces at first (down unless told)",
+    "range": "`range=N`: how many cells from where it stood a `random` walker may go (3 unless told; 0 or more)",
+    "wait": "`wait=SECONDS`: the time between its turns or steps, and its stop at each end of a route (1 unless "
+            "told; 0 or more)",
+    "speed": "`speed=PIXELS`: how fast it walks, pixels a second (64 unless told; above 0)",
+    "path": "`path=X Y X Y ...`: the points of a `route`, in pixels on the map (`move=route` needs it)",
+    "loop": "`loop=loop|pingpong`: a route goes round, or back and forth (`pingpong`, as without the key)",
+}
+
+# The settings a platform stage's enemy object reads: the enemy case of the
+# map's object placing, its facing, and what the spawn takes of any object
+# (the part for an npc alone left out), each with what it does.
+PLATFORM_OBJECTS_SOURCE = "runtime/game2d/worlds/platform_world_events.cpp"
+PLATFORM_SPAWN_SOURCE = "runtime/game2d/worlds/platform_world.cpp"
+PLATFORM_ENEMY_KEYS = {
+    "type": "`type=NAME`: the enemy type it is, defined before the map is loaded by `Game2D.defineEnemy` or a row of "
+            "`Game2D.defineEnemiesFromTable` (needed: an enemy whose type is not defined is left off the stage, "
+            "and the log says \"enemy NAME: type '…' is not defined\")",
+    "facing": "`facing=left|right`: the way it faces at first (right unless told)",
+    "when": "`when=CONDITION`: it is on the stage only while the condition holds",
+    "once": "`once=1`: once destroyed it stays away, also when the map is placed again",
+    "respawn": "`respawn=1|0`: it goes back to where it stood when that place comes into view again after it was "
+               "off the screen (the type's `respawn` unless told)",
+    "move": "`move=NAME`: the movement program it follows in place of its type's",
+}
+
 MAP_SECTION_KINDS = {
     "tileset": "a tileset", "background": "a background picture", "layer": "a tile layer",
     "collision": "the collision layer", "objects": "the objects, one a line",
@@ -684,7 +725,11 @@ def moves_section(root):
     out = ["## Movement programs", ""]
     out.append(para(
         "`Game2D.loadMoves(file)` and `Game2D.defineMove(name, commands)` (commands apart by ';') give actors "
-        "programs: a file holds sections headed `[move NAME]` (or `[NAME]`), one command a line; `//` starts a "
+        "programs. The file is named below the script folder without its ending, as every data text: "
+        "`Game2D.loadMoves(\"game2d/moves\")` reads `script/game2d/moves.txt` (or `.tsf`), while "
+        "`\"game2d/moves.txt\"` looks for `script/game2d/moves.txt.txt` and is not read; the log line of a file it "
+        "cannot read names the files it looked for. A file holds sections headed `[move NAME]` (or `[NAME]`), one "
+        "command a line; `//` starts a "
         "comment, and so does `#` or `;` at a line's start. A later section of a name replaces the earlier. An "
         "actor type's `move` names its program. The commands:"))
     for word in words:
@@ -747,6 +792,37 @@ def sheet_section(root):
     return out
 
 
+def npc_keys(root):
+    """The npc object's keys, in the order of the reader's key table, each described."""
+    text = read(root, NPC_SOURCE)
+    m = re.search(r"\b%s\[\]\s*=\s*\{" % NPC_TABLE, text)
+    if not m:
+        raise FormatError("no %s in %s" % (NPC_TABLE, NPC_SOURCE))
+    keys = STRING_RE.findall(braced(text, m.end() - 1))
+    described_words(keys, NPC_KEYS, "npc key")
+    return keys
+
+
+def platform_enemy_keys(root):
+    """The keys a platform stage's enemy object is read by, each described."""
+    events = read(root, PLATFORM_OBJECTS_SOURCE)
+    m = re.search(r"case kPlatformMapEnemy:(.*?)case kPlatformMapPlatform:", events, re.S)
+    facing = function_bodies(events, "ReadFacing")
+    spawn = function_bodies(read(root, PLATFORM_SPAWN_SOURCE), "SpawnActor")
+    if not m or not facing or not spawn:
+        raise FormatError("the enemy objects' reading is not where it was (%s, %s)" % (
+            PLATFORM_OBJECTS_SOURCE, PLATFORM_SPAWN_SOURCE))
+    # What the spawn reads for an npc object alone is no enemy's key.
+    spawned = re.sub(r"if\s*\(object->kindId\s*==\s*kPlatformMapNpc\)\s*\{[^}]*\}", "", spawn[0][1])
+    keys = []
+    for body in (m.group(1), facing[0][1], spawned):
+        for key in re.findall(r'Property\("(\w+)"', body):
+            if key not in keys:
+                keys.append(key)
+    described_words(keys, PLATFORM_ENEMY_KEYS, "platform enemy key")
+    return keys
+
+
 def map_section(root):
     text = read(root, MAP_SOURCE)
     rows = read(root, MAP_ROWS_SOURCE)
@@ -789,6 +865,15 @@ def map_section(root):
         "object written without one gets KIND_n, n counting the objects of its kind up to it (`deploy 16 48` "
         "first is `deploy_1`), raised past any name already taken." %
         ", ".join("`%s`" % k for k, _ in kinds)))
+    out.append(bullet("An RPG field's `npc`: a character that stands or walks on the grid. Its settings, which "
+                      "`Game2D.setNpc(name, key, value)` also changes one at a time (a value it cannot read is "
+                      "logged as \"npc NAME: bad KEY='…'\" and left as it was):", 1))
+    for key in npc_keys(root):
+        out.append(bullet(NPC_KEYS[key], 2))
+    out.append(bullet("A platform stage's `enemy`: one enemy of a defined type, standing on the point X Y. Its "
+                      "settings:", 1))
+    for key in platform_enemy_keys(root):
+        out.append(bullet(PLATFORM_ENEMY_KEYS[key], 2))
     messages = []
     for source in (text, rows):
         for m in re.finditer(r"\b(?:Warn|Fatal)\(\s*[^,]+,\s*(.*?)\);\n", source, re.S):

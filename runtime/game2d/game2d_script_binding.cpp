@@ -240,6 +240,24 @@ bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, b
   return textResult ? out.SetString(std::string()) : out.SetNumber(0);
 }
 
+bool SharedModeGuard(const std::string& fullName, const std::vector<std::string_view>& modes, Value& out,
+                     bool textResult) {
+  if (modes.size() < 2) return ModeGuard(fullName, true, out, textResult);
+  if (NoteModeWarning(fullName)) {
+    // "platform" か "rpg", or "platform"、"rpg" か "tactics".
+    const bool active = Game2DHost::Instance().IsActive();
+    std::string named;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+      if (i > 0) named += i + 1 == modes.size() ? " か " : "、";
+      const std::string word = "\"" + std::string(modes[i]) + "\"";
+      named += active ? word : "begin(…, " + word + ")";
+    }
+    Log(fullName, active ? "この 2D のモードでは使えません（Game2D.begin の 4 つ目に " + named + " を渡したモードで使います）"
+                         : "この 2D のモードでは使えません（" + named + " の後で使います）");
+  }
+  return textResult ? out.SetString(std::string()) : out.SetNumber(0);
+}
+
 bool FreeModeGuard(const std::string& fullName, Value& out, bool wantText) {
   if (NoteModeWarning(fullName)) {
     Log(fullName, Game2DHost::Instance().IsActive()

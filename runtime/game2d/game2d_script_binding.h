@@ -128,6 +128,10 @@ void Log(const std::string& fullName, const std::string& message);
 /// A method called in a 2D mode it does not serve: logs its message once per
 /// name and process, then answers the empty text (textResult) or 0; true.
 bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, bool textResult);
+/// ModeGuard of a method that more than one mode answers: its message names
+/// every mode of `modes` ("platform", "rpg", ...), in that order.
+bool SharedModeGuard(const std::string& fullName, const std::vector<std::string_view>& modes, Value& out,
+                     bool textResult);
 /// A free-mode method called outside the free mode: logs why once per
 /// name and process, then answers the empty text (wantText) or 0; true.
 bool FreeModeGuard(const std::string& fullName, Value& out, bool wantText);

@@ -23,6 +23,12 @@ class IDataTextSource {
     too_large = true;
     return false;
   }
+  /// Where a read of the name looks, as a log line may give it (the files
+  /// tried, from the game's folder); empty when the source cannot tell.
+  virtual std::string PlacesOf(const std::string& name) {
+    (void)name;
+    return {};
+  }
 };
 
 class IGame2DConfigAccess {

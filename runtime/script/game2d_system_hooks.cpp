@@ -31,6 +31,8 @@ bool TextSource::ReadTextUpTo(const std::string& name, std::uint64_t max_bytes, 
   return LoadScriptFileText(name, text, max_bytes, &too_large);
 }
 
+std::string TextSource::PlacesOf(const std::string& name) { return ScriptFileTextPlaces(name); }
+
 bool ConfigAccess::GetInt(const std::string& name, std::int32_t& value) {
   if (const SystemScriptEngine* engine = SystemScriptEngine::Instance()) {
     const auto it = engine->intVars.find(name);

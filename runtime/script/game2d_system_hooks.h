@@ -15,6 +15,7 @@ class TextSource final : public game2d::IDataTextSource {
  public:
   bool ReadText(const std::string& name, std::string& text) override;
   bool ReadTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text, bool& too_large) override;
+  std::string PlacesOf(const std::string& name) override;
 };
 
 /// Variables first, then the saved GameConfig list, then the author's

@@ -350,10 +350,8 @@ bool LoadScriptFileText(const std::string& path, std::string& text) {
   return LoadScriptFileText(path, text, UINT64_MAX, &too_large);
 }
 
-bool LoadScriptFileText(const std::string& path, std::string& text, std::uint64_t max_bytes, bool* too_large) {
-  *too_large = false;
-  text.clear();
-  if (path.empty()) return false;
+std::vector<std::string> ScriptFileTextNames(const std::string& path) {
+  if (path.empty()) return {};
   // A data file named with its own ending (a settings file's ".json") is
   // read under that name.
   const std::size_t file_part = path.find_last_of("/\\");
@@ -361,16 +359,35 @@ bool LoadScriptFileText(const std::string& path, std::string& text, std::uint64_
   const std::string ending = AsciiToLower(dot == std::string::npos ? std::string() : path.substr(dot));
   if (dot != std::string::npos && (file_part == std::string::npos || dot > file_part) && dot + 1 < path.size() &&
       ending != ".txt" && ending != ".tsf") {
-    const std::u16string full = BuildScriptPath(path);
+    return {path};
+  }
+  const std::string preferred = AsciiToLower(GetKindExtensionWithDot("scenarioScript")) == ".tsf" ? ".tsf" : ".txt";
+  return {path + preferred, path + AlternateExtension(preferred)};
+}
+
+std::string ScriptFileTextPlaces(const std::string& path) {
+  std::string places;
+  for (const std::string& name : ScriptFileTextNames(path)) {
+    if (!places.empty()) places += ", ";
+    places += ScriptFolderName() + "/" + ReplaceAll(name, '\\', '/');
+  }
+  return places;
+}
+
+bool LoadScriptFileText(const std::string& path, std::string& text, std::uint64_t max_bytes, bool* too_large) {
+  *too_large = false;
+  text.clear();
+  const std::vector<std::string> names = ScriptFileTextNames(path);
+  if (names.size() == 1) {
+    const std::u16string full = BuildScriptPath(names[0]);
     if (!full.empty() && LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst, max_bytes, too_large)) {
       return true;
     }
     text.clear();
     return false;
   }
-  const std::string preferred = AsciiToLower(GetKindExtensionWithDot("scenarioScript")) == ".tsf" ? ".tsf" : ".txt";
-  for (const std::string& ext : {preferred, AlternateExtension(preferred)}) {
-    const std::u16string full = BuildScriptPath(path + ext);
+  for (const std::string& name : names) {
+    const std::u16string full = BuildScriptPath(name);
     if (full.empty()) break;
     bool refused = false;
     if (LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst, max_bytes, &refused)) {

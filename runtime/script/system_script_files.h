@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/exe_folder.h"
 
@@ -60,6 +61,12 @@ bool LoadScriptFileText(const std::string& path, std::string& text);
 /// LoadScriptFileText of a file of at most `max_bytes`: a longer one is not
 /// read (false, `too_large` set).
 bool LoadScriptFileText(const std::string& path, std::string& text, std::uint64_t max_bytes, bool* too_large);
+/// The names below the script folder LoadScriptFileText tries for the path,
+/// in its order; empty for an empty path.
+std::vector<std::string> ScriptFileTextNames(const std::string& path);
+/// Those names as the game's folder holds them ("script/game2d/moves.txt"),
+/// apart by ", ": where a read of the path looked.
+std::string ScriptFileTextPlaces(const std::string& path);
 /// The scenario-file resolver installed on the scenario engine.
 bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text);
 /// Whether a system script can be found on disk or in the packs (either form).

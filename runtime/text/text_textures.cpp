@@ -1,12 +1,15 @@
 #include "runtime/text/text_textures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/text_canvas.h"
+#include "platform/text.h"
 #include "runtime/render/render_core.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/line_break.h"
 #include "runtime/text/tagged_text.h"
 #include "runtime/text/text_draw.h"
 
@@ -84,25 +87,154 @@ int RenderTextToTexture(RenderCore* core, const TextTextureSpec& spec) {
   return core->CreateSystemUiTextureFromBgra32(pixels.data(), spec.width, spec.height, spec.width * 4);
 }
 
-int RenderTaggedTextToTexture(RenderCore* core, const TextTextureSpec& spec) {
-  if (core == nullptr || spec.text.empty() || spec.width <= 0 || spec.height <= 0) return 0;
-  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(spec.width, spec.height);
-  if (!canvas) return 0;
-  const TextFontSpec font = SpecFont(spec);
-  TextFontSpec bold = font;
-  bold.weight = 700;
-  canvas->SetFont(font);
-  HorizontalTextStyle style;
-  style.font = &font;
-  style.boldFont = &bold;
-  style.defaultColour = spec.colour;
+namespace {
+
+// One stretch of a tagged text placed on a line of the texture: a run's text
+// (or a picture's box), its pen x, its line and its width.
+struct TaggedPiece {
+  const TextRun* run = nullptr;
+  std::u16string text;
+  std::vector<int> advances;  ///< one per UTF-16 unit, 0 for a pair's second
+  int x = 0;
+  std::size_t line = 0;
+  int width = 0;
+};
+
+// The em size of a run: its own when at least 1, else the text's.
+float RunEm(const TextRun& run, float em) { return run.size >= 1 ? static_cast<float>(run.size) : em; }
+
+TextFontSpec TaggedRunFont(const TextFontSpec& base, const TextRun& run, float size) {
+  TextFontSpec font = base;
+  font.pixelHeight = std::max(1, static_cast<int>(std::lround(size)));
+  if (run.bold) font.weight = 700;
+  if (run.italic) font.italic = true;
+  return font;
+}
+
+// Lays the runs out from a pen at x 4 on every line, wrapping before a piece
+// or a character that would pass the usable width (the width less 4);
+// `ruby_lines` tells which lines carry ruby.
+std::vector<TaggedPiece> LayOutTaggedRuns(TextCanvas* canvas, const std::vector<TextRun>& runs,
+                                          const TextFontSpec& base, float em, int usable,
+                                          std::vector<bool>* ruby_lines) {
+  constexpr int kPenLeft = 4;
+  std::vector<TaggedPiece> pieces;
+  int x = kPenLeft;
+  std::size_t line = 0;
+  ruby_lines->assign(1, false);
+  const auto new_line = [&] {
+    x = kPenLeft;
+    ++line;
+    ruby_lines->push_back(false);
+  };
+  for (const TextRun& run : runs) {
+    if (run.text.empty()) continue;
+    const float size = RunEm(run, em);
+    if (!run.image.empty()) {
+      const int box = std::max(1, static_cast<int>(std::lround(size)));
+      if (x > kPenLeft && x + box > usable) new_line();
+      pieces.push_back({&run, {}, {}, x, line, box});
+      x += box;
+      continue;
+    }
+    canvas->SetFont(TaggedRunFont(base, run, size));
+    if (!run.ruby.empty()) {
+      const int w = canvas->MeasureText(run.text);
+      if (x > kPenLeft && x + w > usable) new_line();
+      pieces.push_back({&run, run.text, {}, x, line, w});
+      (*ruby_lines)[line] = true;
+      x += w;
+      continue;
+    }
+    TaggedPiece piece{&run, {}, {}, x, line, 0};
+    const auto close = [&] {
+      if (!piece.text.empty()) pieces.push_back(piece);
+      piece = TaggedPiece{&run, {}, {}, x, line, 0};
+    };
+    const std::u16string& text = run.text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r' || text[i] == u'\n') {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        close();
+        new_line();
+        piece.x = x;
+        piece.line = line;
+        continue;
+      }
+      std::size_t units = 1;
+      const char32_t cp = CodePointAt(text, i, &units);
+      const int w = GlyphWidthCache::Advance(canvas, cp);
+      if (x > kPenLeft && x + w > usable && !IsLineStartForbidden(cp)) {
+        close();
+        new_line();
+        piece.x = x;
+        piece.line = line;
+      }
+      piece.text.append(text, i, units);
+      piece.advances.push_back(w);
+      if (units > 1) piece.advances.push_back(0);
+      piece.width += w;
+      x += w;
+      i += units - 1;
+    }
+    close();
+  }
+  return pieces;
+}
+
+}  // namespace
+
+bool RenderTaggedTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bgra) {
+  if (spec.text.empty() || spec.width <= 0 || spec.height <= 0 || bgra == nullptr) return false;
+  const float em = spec.emSize > 0 ? spec.emSize : 16.0f;
   const std::vector<TextRun> runs = ParseTaggedText(spec.text, spec.colour);
-  std::vector<InlineImagePlacement> placements;
-  DrawTextRunsHorizontal(canvas.get(), runs, TextRect{0, 0, spec.width, spec.height}, style, nullptr, true, nullptr,
-                         false, &placements);
-  DrawInlineImages(canvas.get(), placements);
+  if (runs.empty()) return false;
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(spec.width, spec.height);
+  if (!canvas) return false;
+  TextFontSpec base = SpecFont(spec);
+  std::vector<bool> ruby_lines;
+  const std::vector<TaggedPiece> pieces = LayOutTaggedRuns(canvas.get(), runs, base, em, spec.width - 4, &ruby_lines);
+  // Line tops: from 2, a pitch of the em size plus 8, a line with ruby
+  // lowered by half the em size plus 1 to make room above it.
+  std::vector<double> tops;
+  double y = 2;
+  for (const bool ruby : ruby_lines) {
+    if (ruby) y += em * 0.5 + 1;
+    tops.push_back(y);
+    y += em + 8;
+  }
+  std::vector<InlineImagePlacement> pictures;
+  for (const TaggedPiece& piece : pieces) {
+    const TextRun& run = *piece.run;
+    const float size = RunEm(run, em);
+    const double top = tops[piece.line];
+    if (top + size > spec.height) continue;  // past the bottom
+    if (!run.image.empty()) {
+      pictures.push_back({run.image, piece.x, static_cast<std::int32_t>(std::lround(top)), piece.width, piece.width});
+      continue;
+    }
+    const std::uint32_t argb = ColorRefToArgb(run.hasColour ? run.colour : spec.colour);
+    canvas->SetFont(TaggedRunFont(base, run, size));
+    canvas->DrawText(piece.x, top, piece.text, argb, piece.advances.empty() ? nullptr : piece.advances.data());
+    if (!run.ruby.empty()) {
+      TextFontSpec ruby = base;
+      ruby.pixelHeight = std::max(1, static_cast<int>(std::lround(size * 0.5f)));
+      ruby.weight = 400;
+      ruby.italic = false;
+      canvas->SetFont(ruby);
+      const int ruby_w = canvas->MeasureText(run.ruby);
+      const int ruby_h = canvas->Metrics().height;
+      canvas->DrawText(piece.x + (piece.width - ruby_w) / 2.0, top - ruby_h, run.ruby, argb);
+    }
+  }
+  DrawInlineImages(canvas.get(), pictures);
+  CopyRows(canvas.get(), spec.width, spec.height, bgra);
+  return true;
+}
+
+int RenderTaggedTextToTexture(RenderCore* core, const TextTextureSpec& spec) {
   std::vector<std::uint8_t> pixels;
-  CopyRows(canvas.get(), spec.width, spec.height, &pixels);
+  if (core == nullptr || !RenderTaggedTextPixels(spec, &pixels)) return 0;
   return core->CreateSystemUiTextureFromBgra32(pixels.data(), spec.width, spec.height, spec.width * 4);
 }
 

@@ -1,5 +1,6 @@
 // System-UI text drawn into render-core textures: one line of plain text in
-// a box, with alignment and an optional square outline. Main thread only.
+// a box, with alignment and an optional square outline, and tagged text
+// wrapped in a box. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,15 @@ std::string ChooseTextTextureFamily(const std::string& family);
 bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bgra);
 /// The same as a system-UI texture; its id, 0 on failure.
 int RenderTextToTexture(RenderCore* core, const TextTextureSpec& spec);
-/// Tagged text (colours, ruby, pictures) wrapped inside the box from its
-/// top-left, without outline; a system-UI texture id, 0 on failure.
+/// Tagged text (colours, sizes, ruby, pictures) wrapped inside the box, as
+/// BGRA rows like RenderTextPixels: each line from x 4, wrapped before the
+/// width less 4, the first line's top at 2 and a pitch of the em size + 8
+/// (16 when the size is 0 or less); a line with ruby is lowered by half the
+/// em size + 1, and a piece that would pass the bottom is left out. The
+/// style bits make the whole text bold or italic; no outline. False for an
+/// empty text or size.
+bool RenderTaggedTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bgra);
+/// The same as a system-UI texture; its id, 0 on failure.
 int RenderTaggedTextToTexture(RenderCore* core, const TextTextureSpec& spec);
 
 }  // namespace torvex

@@ -28,7 +28,8 @@ FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS
          check_doc_names.MAIN_WINDOW, check_doc_names.INPUT_FRAMES, check_doc_names.SCREEN_DRAWING,
          check_doc_names.MENU_BAR_DRAWING, check_doc_names.DOCS_INDEX, check_doc_names.CURSOR_FILES,
          check_doc_names.SCRIPT_FILES, check_doc_names.SHMUP_METHODS, check_doc_names.COMMAND_MENU,
-         check_doc_names.FRAME_COMPOSITION]
+         check_doc_names.TACTICS_ACTIONS, check_doc_names.FRAME_COMPOSITION, check_doc_names.MOVIE_BINDING,
+         check_doc_names.TESTING_DOC, check_doc_names.DIAGNOSTICS_DOC]
 # The folders whose every source the check reads.
 FOLDERS = [check_doc_names.API_DISPATCH_DIR, check_doc_names.SCENARIO_DIR, check_doc_names.UPDATE_DIR]
 
@@ -214,6 +215,12 @@ class DocNames(TreeCase):
              "docs/making-a-game.md: 7. A 2D stage does not say cleareventcg"),
             (check_doc_names.TUTORIAL_DOC, "an item usable only on the field (`use_in` `field`) counts too",
              "an item usable only in battle counts", "9. A tactics battle does not say usable only on the field"),
+            # The reasons of the tactics lists: a restoring item greyed while nobody it reaches is hurt.
+            (check_doc_names.TUTORIAL_DOC, "so a herb with the hero\nalone at full HP is greyed so", "so a herb is greyed",
+             "9. A tactics battle does not say herb with the hero alone at full hp"),
+            # A synchronous movie start's 5 s.
+            (check_doc_names.TESTING_DOC, "takes (at most 5 s of real time:", "takes (as long as it takes:",
+             "End-to-end runs does not say lasts as long as the movie library takes (at most 5 s"),
         ]
         self.expect_differences(cases)
 

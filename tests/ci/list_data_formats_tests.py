@@ -164,6 +164,40 @@ BASE = {
     "runtime/game2d/worlds/tile_map.cpp": """
         constexpr std::array<MapObjectKindRow, 2> kMapObjectKinds = {{{"player_start", true}, {"door", false}}};
     """,
+    "runtime/genres/rpg/field_npc.cpp": """
+        constexpr std::string_view kNpcKeyOrder[] = {"sprite", "talk",  "when", "shop", "move", "dir",
+                                                     "range",  "wait",  "speed", "path", "loop"};
+    """,
+    "runtime/game2d/worlds/platform_world_events.cpp": """
+        std::int32_t PlatformWorld2D::ReadFacing(const MapObject2D& object, std::int32_t fallback) {
+          const std::string word = AsciiToLower(Trim(object.Property("facing")));
+        }
+        void PlatformWorld2D::PlaceMapObject(const MapObject2D& object, std::string& warnings) {
+          switch (object.kindId) {
+            case kPlatformMapEnemy:
+            case kPlatformMapNpc: {
+              const std::string type = Trim(object.Property("type"));
+              break;
+            }
+            case kPlatformMapPlatform: {
+              const std::string path = object.Property("path");
+            }
+          }
+        }
+    """,
+    "runtime/game2d/worlds/platform_world.cpp": """
+        std::int32_t PlatformWorld2D::SpawnActor(std::int32_t typeIndex, const MapObject2D* object) {
+          if (object != nullptr) {
+            actor.when = object->Property("when");
+            actor.once = Trim(object->Property("once", "0")) == "1";
+            if (object->HasProperty("respawn")) actor.respawn = Trim(object->Property("respawn")) == "1";
+            if (object->kindId == kPlatformMapNpc) {
+              const std::string talk = Trim(object->Property("talk"));
+            }
+            if (object->HasProperty("move")) program = Trim(object->Property("move"));
+          }
+        }
+    """,
     "runtime/genres/sim/sim_data_file.cpp": """
         bool SimReadCalendar(SimData& data, const SimValueReader& r) {
           if (key == "weeks") {
@@ -271,9 +305,14 @@ class DataFormatsTest(TreeCase):
                      "  - `solid|oneway FIRST[-LAST]...`: the collision code of those tile numbers",
                      "  - \"知らないセクションです（読みません）: […]\"",
                      "- `rotated`: true: the picture is stored turned; such an entry is reported and left out (export without "
-                     "rotation)"]:
+                     "rotation)",
+                     "    - `range=N`: how many cells from where it stood a `random` walker may go (3 unless told; 0 or more)",
+                     "    - `facing=left|right`: the way it faces at first (right unless told)",
+                     "    - `move=NAME`: the movement program it follows in place of its type's"]:
             self.assertIn(line + "\n", text)
         self.assertLess(text.index("### `item`"), text.index("### `shop`"), "the loader's order")
+        # The platform enemy's keys leave out what only an npc object reads.
+        self.assertNotIn("`talk=NAME`: speaking to it ends the run", text.split("A platform stage's `enemy`")[1])
 
     def test_check_fails_when_the_document_differs_and_when_a_list_is_gone(self):
         self.written()
@@ -306,6 +345,13 @@ class DataFormatsTest(TreeCase):
             ("runtime/game2d/host/game2d_table_rows.cpp", "WaveKind2D TimelineKindOf",
              "ItemType ItemTypeFromRow(const TableRowReader& row) {\n}\nWaveKind2D TimelineKindOf",
              "ItemTypeFromRow reads a 2D table but has no heading"),
+            ("runtime/genres/rpg/field_npc.cpp", '"path", "loop"', '"path", "loop", "height"',
+             "the npc key 'height' is not described"),
+            ("runtime/genres/rpg/field_npc.cpp", '"range",  "wait",', '"wait",',
+             "describes the npc key 'range', which the reader does not know"),
+            ("runtime/game2d/worlds/platform_world.cpp", 'actor.when = object->Property("when");',
+             'actor.when = object->Property("when"); actor.tint = object->Property("tint");',
+             "the platform enemy key 'tint' is not described"),
         ]
         for source, old, new, said in cases:
             with self.subTest(said=said):

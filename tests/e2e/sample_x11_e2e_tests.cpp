@@ -4300,8 +4300,9 @@ INSTANTIATE_TEST_SUITE_P(Plays, SampleSyntheticStepsAtWindowTest, ::testing::Val
 // drawn in the game's window without a compositor, and in a window of its
 // own over that window with one (xcompmgr). In both the panel's title bar
 // and body show their colours where no text lies, the game shows dimmed
-// around the panel, and the two captures are the same picture; yes then
-// writes the slot again.
+// around the panel, nothing under the question moves (a capture 5 frames
+// later is the same picture), and the two forms' captures are the same
+// picture; yes then writes the slot again.
 TEST(SampleQuestionCapture, TheCaptureOfTheSlotQuestionIsWhatThePlayerSeesInBothForms) {
   for (const char* tool : {"Xvfb", "xcompmgr"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -4326,6 +4327,13 @@ TEST(SampleQuestionCapture, TheCaptureOfTheSlotQuestionIsWhatThePlayerSeesInBoth
                              "[TestSteps] 終わりまで進みました"});
     const ImageBgra& shot = shots[composited ? 1 : 0] = e2e::LoadCapture(work / "captures", "overwrite-question");
     ASSERT_EQ(shot.width * 10000 + shot.height, 1280 * 10000 + 720);
+    // The two forms' captures are taken after steps that wait for log
+    // lines, as many frames as the machine needs: they are the same picture
+    // only when nothing under the question moves from frame to frame.
+    const ImageBgra later = e2e::LoadCapture(work / "captures", "overwrite-question-later");
+    ASSERT_EQ(later.width * 10000 + later.height, 1280 * 10000 + 720);
+    EXPECT_EQ(e2e::CountUnlikePixelsIn(shot, later, e2e::PixelBox{0, 0, 1280, 720}, 2), 0)
+        << (composited ? "own window" : "drawn") << ": the picture under the question moved";
     // The 820x430 panel lies centred (230..1050 x 145..575): its title bar
     // (0x1E5096) right of the title, its body (0x0C1428) below the summary;
     // above it the room's wall (0x87806B at the shield's dimming).

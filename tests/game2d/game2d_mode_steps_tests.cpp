@@ -829,6 +829,7 @@ TEST_F(Game2DModeStepsTest, LoadWeatherLooksInGame2DThenParticleAndNeedsBegin) {
   m_texts.texts["particle/rain"] = R"({"preset":"rain","count":50,"color":[255,255,255,128]})";
   m_texts.texts["game2d/snow"] = R"({"name":"粉雪","type":0})";
   m_texts.texts["game2d/bad"] = R"({"preset":"hail"})";
+  m_texts.texts["game2d/list.json"] = "[1, 2]";
   ASSERT_TRUE(host().Begin(1280, 720, 60));
   StepLogLines().clear();
   EXPECT_TRUE(host().LoadWeather("rain\t", &error)) << error;
@@ -847,7 +848,9 @@ TEST_F(Game2DModeStepsTest, LoadWeatherLooksInGame2DThenParticleAndNeedsBegin) {
   };
   const Case failures[] = {
       {"fog", "天気の粒の設定を読めません: fog"},
-      {"bad", "天気の粒の設定 bad: invalid preset/type in particle.json"},
+      {"bad", "天気の粒の設定 bad: invalid preset/type"},
+      // Told under the file's own name, never another's.
+      {"list.json", "天気の粒の設定 list.json: not a JSON object"},
   };
   for (const Case& c : failures) {
     EXPECT_FALSE(host().LoadWeather(c.name, &error));

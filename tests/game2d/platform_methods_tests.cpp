@@ -419,10 +419,18 @@ TEST_F(Game2DPlatformMethodsTest, SharedMethodsInTheRpgModeAndTheGuardElsewhere)
   EXPECT_EQ(Call("mapWidth"), 0);
   EXPECT_EQ(Call("mapWidth"), 0);
   EXPECT_EQ(CallValue("checkpoint").isString, true) << "a text method answers the empty text";
-  ASSERT_EQ(lines().size(), 2u) << "once per method";
+  EXPECT_EQ(Call("playerX"), 0);
+  ASSERT_EQ(lines().size(), 3u) << "once per method";
+  // Each refusal names every mode that answers the method.
   EXPECT_EQ(lines()[0],
-            "[Game2D] Game2D.mapWidth: この 2D のモードでは使えません（アクションの関数。Game2D.begin の 4 つ目に "
+            "[Game2D] Game2D.mapWidth: この 2D のモードでは使えません（Game2D.begin の 4 つ目に "
+            "\"platform\"、\"rpg\" か \"tactics\" を渡したモードで使います）\n");
+  EXPECT_EQ(lines()[1],
+            "[Game2D] Game2D.checkpoint: この 2D のモードでは使えません（アクションの関数。Game2D.begin の 4 つ目に "
             "\"platform\" を渡したモードで使います）\n");
+  EXPECT_EQ(lines()[2],
+            "[Game2D] Game2D.playerX: この 2D のモードでは使えません（Game2D.begin の 4 つ目に "
+            "\"platform\" か \"rpg\" を渡したモードで使います）\n");
 }
 
 }  // namespace

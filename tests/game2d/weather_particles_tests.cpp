@@ -120,15 +120,15 @@ TEST(WeatherSettingsTest, BadFilesGiveOneOfThreeMessages) {
     std::string error;  // a prefix when it ends in "("
   };
   const Case cases[] = {
-      {"[1, 2]", "particle.json is not a JSON object"},
-      {"\"snow\"", "particle.json is not a JSON object"},
+      {"[1, 2]", "not a JSON object"},
+      {"\"snow\"", "not a JSON object"},
       {"{\"presetType\": 3}", "presetType out of range (0..2)"},
       {"{\"preset_type\": -1}", "presetType out of range (0..2)"},
-      {"{\"type\": \"hail\"}", "invalid preset/type in particle.json"},
-      {"{\"preset\": \"\", \"type\": \"rain\"}", "invalid preset/type in particle.json"},
-      {"{\"count\": 5,", "particle.json is not a JSON object (位置 "},
-      {"snow please", "particle.json is not a JSON object (位置 "},
-      {"{\"a\": " + deep + "}", "particle.json is not a JSON object (位置 "},
+      {"{\"type\": \"hail\"}", "invalid preset/type"},
+      {"{\"preset\": \"\", \"type\": \"rain\"}", "invalid preset/type"},
+      {"{\"count\": 5,", "not a JSON object (位置 "},
+      {"snow please", "not a JSON object (位置 "},
+      {"{\"a\": " + deep + "}", "not a JSON object (位置 "},
   };
   for (const Case& c : cases) {
     WeatherParticleSettings s;

@@ -814,6 +814,48 @@ TEST_F(TacticsHostTest, AnItemAimsAtItsUserAndAnActionWithoutTargetsGoesBackToIt
   EXPECT_EQ(S().phase, game2d::kTacMenu);
 }
 
+// The press that confirms a target is heard once, as the action carried out
+// sounds: "decide" for an item or a support skill, "attack" for a blow.
+TEST_F(TacticsHostTest, TheConfirmingPressPlaysTheActionsOneSound) {
+  GiveTheHeroFireAndHeal();
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  const std::int32_t hero = HeroActsInTheSelectPhase();
+  ASSERT_GE(hero, 0);
+  const tac::BoardUnit& self = S().board.Units()[static_cast<std::size_t>(hero)];
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.Spawn("slime", self.x + 1, self.y, "enemy", &error)) << error;
+  ASSERT_TRUE(m_set.tactics.Spawn("soldier", self.x, self.y - 1, "ally", &error)) << error;
+  const std::int32_t soldier = S().board.FindUnit("soldier_1");
+  ASSERT_GE(soldier, 0);
+  S().board.Units()[static_cast<std::size_t>(soldier)].hp = 1;  // hurt, so the heal reaches him
+  struct Case {
+    const char* what;
+    const char* action;
+    bool on_allies, is_item;
+    const char* sound;
+  };
+  const Case cases[] = {
+      {"an item on the user", "potion", true, true, "decide"},
+      {"a support skill on the friend next to the user", "heal", true, false, "decide"},
+      {"a blow at the slime next to the user", "", false, false, "attack"},
+  };
+  for (const Case& c : cases) {
+    S().actingUnit = hero;
+    S().board.Units()[static_cast<std::size_t>(hero)].hp = 1;
+    S().BeginTargeting(c.action, c.on_allies, c.is_item, false);
+    ASSERT_EQ(S().phase, game2d::kTacTarget) << c.what;
+    ASSERT_FALSE(S().targets.empty()) << c.what;
+    m_services.draw.sounds.clear();
+    S().screen->nav = UiInputState{};
+    S().screen->nav.triggers = kUiNavConfirm;
+    std::vector<std::string> events;
+    S().TargetStep(&events);
+    EXPECT_EQ(S().phase, game2d::kTacAfterAction) << c.what;
+    EXPECT_EQ(m_services.draw.sounds, (std::vector<std::string>{c.sound})) << c.what;
+  }
+}
+
 // The skill list shows on the board the cells the highlighted skill reaches
 // (a skill on friends in the friends' colour) and opens again on the skill
 // it was left on.

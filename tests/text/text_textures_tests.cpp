@@ -1,5 +1,6 @@
 // Text textures: the outline is at most 4 pixels wide, alignment in the box,
-// a text too wide for its box cut after a whole character with "…".
+// a text too wide for its box cut after a whole character with "…"; tagged
+// text (the backlog's lines) wrapped with its own margins and line pitch.
 #include <gtest/gtest.h>
 
 #include "golden_image.h"
@@ -94,6 +95,82 @@ TEST_F(TextTextureTest, LongPlannerLabelsEndWithAMarkInsideTheirBox) {
   for (std::size_t i = 3; i < sheet.pixels.size(); i += 4) sheet.pixels[i] = 255;
   EnsureImageCodecs();
   EXPECT_TRUE(MatchesGolden(sheet, "long_planner_labels", GoldenTolerance{8, 0.002}));
+}
+
+// The rows holding any alpha, as bands of consecutive rows: {first, last}.
+std::vector<std::pair<int, int>> InkBands(const std::vector<std::uint8_t>& px, int w, int h) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < h; ++y) {
+    bool ink = false;
+    for (int x = 0; x < w && !ink; ++x) ink = px[(static_cast<std::size_t>(y) * w + x) * 4 + 3] > 0;
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1) {
+      bands.back().second = y;
+    } else {
+      bands.push_back({y, y});
+    }
+  }
+  return bands;
+}
+
+// A backlog entry too long for one line, as the backlog draws it (a box of
+// 200 x 110): the pen starts at x 4 on every line, the lines wrap before
+// x 196, the first line's top is 2 and the pitch is the size + 8 (22 at
+// 14 pixels; 24 at a size of 0, which draws 16-pixel text); ruby lowers its
+// line by half the size + 1; a line that would pass the bottom is left out.
+TEST_F(TextTextureTest, AWrappedTaggedTextKeepsItsMarginsAndItsLinePitch) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    float size;
+    int pitch, first_top;
+    std::size_t lines;
+  };
+  const std::u16string line = u"ああああああああああああああああああああ";  // 20 characters
+  const Case cases[] = {
+      {"size 14", line + line, 14, 22, 2, 4},
+      {"size 0", line + line, 0, 24, 2, 4},
+      {"ruby on the first line", u"<ruby=るび>あ</ruby>" + line, 14, 22, 2 + 8, 2},
+      {"cut at the bottom", line + line + line + line, 14, 22, 2, 5},
+  };
+  for (const Case& c : cases) {
+    TextTextureSpec spec;
+    spec.text = c.text;
+    spec.colour = 0x00FFFFFF;
+    spec.width = 200;
+    spec.height = 110;
+    spec.emSize = c.size;
+    spec.family = "IPAGothic";
+    std::vector<std::uint8_t> pixels, reference;
+    ASSERT_TRUE(RenderTaggedTextPixels(spec, &pixels)) << c.what;
+    // One line of the same characters alone: where its ink lies in its cell.
+    TextTextureSpec one = spec;
+    one.text = u"あ";
+    ASSERT_TRUE(RenderTaggedTextPixels(one, &reference)) << c.what;
+    const auto cell = InkBands(reference, 200, 110);
+    ASSERT_EQ(cell.size(), 1u) << c.what;
+    const int ink_below_top = cell[0].first - 2;
+    EXPECT_GE(cell[0].second - cell[0].first, (c.size > 0 ? c.size : 16) * 2 / 3) << c.what << ": the glyph's height";
+
+    const auto bands = InkBands(pixels, 200, 110);
+    ASSERT_EQ(bands.size(), c.lines) << c.what;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      const int top = c.first_top + c.pitch * static_cast<int>(i);
+      EXPECT_EQ(bands[i].second, top - 2 + cell[0].second) << c.what << " line " << i;
+      if (i > 0 || c.first_top == 2) {
+        EXPECT_EQ(bands[i].first, top + ink_below_top) << c.what << " line " << i;
+      } else {
+        // The ruby's ink reaches above its base, inside the texture.
+        EXPECT_LT(bands[i].first, top + ink_below_top - 3) << c.what;
+        EXPECT_GE(bands[i].first, 0) << c.what;
+      }
+    }
+    const auto [first, last] = InkColumns(pixels, 200, 110);
+    EXPECT_EQ(first, InkColumns(reference, 200, 110).first) << c.what;
+    EXPECT_GE(first, 4) << c.what;
+    EXPECT_LT(last, 196) << c.what;
+    EXPECT_GT(last, 196 - 2 * (c.size > 0 ? c.size : 16)) << c.what << ": a wrapped line fills its width";
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace torvex {
 namespace {
 
 constexpr float kWeatherTwoPi = 6.28318530717958647692f;
-constexpr char kWeatherNotObject[] = "particle.json is not a JSON object";
+// The caller names the file: the messages say only what is wrong in it.
+constexpr char kWeatherNotObject[] = "not a JSON object";
 
 // A JSON string, trimmed of spaces, tabs, CR and LF.
 bool WeatherString(const JsonValue& value, std::string& out) {
@@ -85,7 +86,7 @@ bool ReadWeatherPreset(const JsonValue& root, std::int32_t& preset, std::string&
     } else if (word == "sakura" || word == "2") {
       preset = kWeatherSakura;
     } else {
-      error = "invalid preset/type in particle.json";
+      error = "invalid preset/type";
       return false;
     }
     return true;

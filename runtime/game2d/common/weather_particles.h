@@ -62,8 +62,10 @@ struct WeatherParticles2D {
   float Rotation(std::int32_t i) const;
 };
 
-/// Reads particle.json. On failure `out` is undefined and `error` holds the
-/// message; on success `error` is emptied.
+/// Reads a weather settings file. On failure `out` is undefined and `error`
+/// holds the message, which does not name the file ("not a JSON object",
+/// "invalid preset/type", "presetType out of range (0..2)"); on success
+/// `error` is emptied.
 bool ParseWeatherParticleSettings(const std::string& jsonText, WeatherParticleSettings& out, std::string& error);
 
 /// Copies the settings, the count limited to 0..500.

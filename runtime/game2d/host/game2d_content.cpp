@@ -1,6 +1,7 @@
 // What the stage scripts hand the action modes before a game runs: enemy
 // and object types from tables, the shoot-'em-up spawn schedule, and the
 // movement programs of the current mode's world.
+#include "platform/text.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
@@ -127,6 +128,14 @@ std::int32_t Game2DHost::LoadMoves(const std::string& name, std::string* error) 
   std::string text;
   if (!s.ReadDataText(name, text)) {
     *error = "読めません: " + name;
+    // Where it looked, and the usual slip: the name written with its ending.
+    const std::string places = s.textSource != nullptr ? s.textSource->PlacesOf(name) : std::string();
+    const std::string ending = name.size() >= 4 ? AsciiToLower(name.substr(name.size() - 4)) : std::string();
+    if (!places.empty()) {
+      *error += "（探した所: " + places;
+      if (ending == ".txt" || ending == ".tsf") *error += "。名前は終わりの " + ending + " を付けずに書きます";
+      *error += "）";
+    }
     return -1;
   }
   std::vector<MoveProgram> programs;

@@ -83,8 +83,9 @@ namespace {
 //   speed: number = 200, interval: number = 1, volleys: int = 0, angle: number = 90, rotation: number = 0,
 //   speedStep: number = 0, delay: number = 0, layers: int = 3; answer: 1 or 0; does: defines a shot pattern
 //   ("aimed", "nway", "ring", "spiral", "random" or "fan"); 0 for an empty name
-// Game2D.loadMoves: args: path: text; answer: number; does: loads the movement programs of the file; the count read,
-//   0 on a failure (logged)
+// Game2D.loadMoves: args: path: text; answer: number; does: loads the movement programs of the file, named below the
+//   script folder without its ending ("game2d/moves" reads script/game2d/moves.txt); the count read, 0 on a failure
+//   (logged with the files it looked for)
 // Game2D.defineMove: args: name: text, body: text; answer: 1 or 0; does: defines one movement program, its lines
 //   parted by ";"; a failure is logged
 // Game2D.defineEnemy: args: name: text, picture: text = "", radius: number = 12 (8 in the platform mode), hp: int = 1,

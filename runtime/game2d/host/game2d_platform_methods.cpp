@@ -50,7 +50,11 @@ bool PlatAnsweredElsewhere(const char* shortName, PlatShared shared, bool textRe
     return true;
   }
   if (mode == kGame2DPlatform) return false;
-  *answer = Game2DScriptBinding::ModeGuard(fullName, true, out, textResult);
+  // The refusal names every mode that answers the method.
+  std::vector<std::string_view> modes = {"platform"};
+  if (shared != PlatShared::kNone) modes.push_back("rpg");
+  if (shared == PlatShared::kRpgTactics) modes.push_back("tactics");
+  *answer = Game2DScriptBinding::SharedModeGuard(fullName, modes, out, textResult);
   return true;
 }
 

@@ -125,10 +125,11 @@ void Game2DTacticsHost::Impl::ExecuteAction(std::vector<std::string>* events) {
   } else {
     done = rules.Attack(*combat, ref, battleState, unit, target, pendingAction, log, &fired);
     if (done) events->push_back("attack:" + unit_id + ":" + target_id);
-    // A support action or item was confirmed with the target choice's own
-    // "decide"; a blow has a sound of its own.
-    if (screen != nullptr) screen->dc.PlaySound("attack");
   }
+  // The press that confirmed the target is heard once: "decide" for a
+  // support action or item, "attack" for a blow (the target choice plays
+  // nothing of its own on that press).
+  if (screen != nullptr) screen->dc.PlaySound(actionIsItem || actionOnAllies ? "decide" : "attack");
   if (!done) Game2DLog("行動できませんでした（" + unit_id + "）");
   for (const tac::TacticsCombatEvent& entry : log.entries) {
     if (entry.kind == tac::kTacEventLevelUp) events->push_back("levelup:" + entry.actor);

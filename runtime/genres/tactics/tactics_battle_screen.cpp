@@ -118,7 +118,7 @@ std::int32_t TacticsBattleScreen::TargetInput(TacticsAim* aim, const TacticsPrev
     return kTacTargetCancel;
   }
   if (confirm || (t & kUiNavConfirm) != 0) {
-    dc.PlaySound("decide");
+    // The action carried out plays the confirming press's sound.
     ui.preview.shown = false;
     ui.overlay.Clear();
     return kTacTargetConfirm;

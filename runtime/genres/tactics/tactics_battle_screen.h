@@ -90,7 +90,8 @@ class TacticsBattleScreen final {
 
   /// One frame of target choice: directions step through the targets
   /// (the preview follows), decide or a click on the current one
-  /// confirms, cancel backs out.
+  /// confirms (silently: the action carried out plays its sound), cancel
+  /// backs out.
   std::int32_t TargetInput(TacticsAim* aim, const TacticsPreviewSources& preview,
                            const TacticsActionSources& actions_read);
 

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   torvex::WeatherParticleSettings settings;
   std::string error;
   if (!torvex::ParseWeatherParticleSettings(text, settings, error)) {
-    const bool known = error.rfind("particle.json is not a JSON object", 0) == 0 ||
-                       error == "invalid preset/type in particle.json" || error == "presetType out of range (0..2)";
+    const bool known = error.rfind("not a JSON object", 0) == 0 ||
+                       error == "invalid preset/type" || error == "presetType out of range (0..2)";
     if (!known) __builtin_trap();
     return 0;
   }

@@ -412,6 +412,26 @@ TEST_F(FileTest, ADamagedPackedScenarioIsNamedDamaged) {
   EXPECT_EQ(log.find("absent.txt はパック"), std::string::npos);
 }
 
+// A movement program's file is named below the script folder without its
+// ending: "game2d/moves" reads script/game2d/moves.txt, and the same name
+// with ".txt" is not read, the log telling the files it looked for and that
+// the ending is left off.
+TEST_F(FileTest, MovesAreNamedWithoutTheirEndingAndAMissOfTheNameSaysWhereItLooked) {
+  Write("script/game2d/moves.txt", "[move zig]\nmoveby 10 0 1\n");
+  InvalidatePathCache();
+  Game2DHost& host = Game2DHost::Instance();
+  game2d::IDataTextSource* before = host.TextSource();
+  host.SetTextSource(&Game2DSystemHooks::GetTextSource());
+  std::string error;
+  EXPECT_EQ(host.LoadMoves("game2d/moves", &error), 1) << error;
+  EXPECT_EQ(host.LoadMoves("game2d/moves.txt", &error), -1);
+  EXPECT_EQ(error, "読めません: game2d/moves.txt（探した所: script/game2d/moves.txt.txt, script/game2d/moves.txt.tsf。"
+                   "名前は終わりの .txt を付けずに書きます）");
+  EXPECT_EQ(host.LoadMoves("moves", &error), -1);
+  EXPECT_EQ(error, "読めません: moves（探した所: script/moves.txt, script/moves.tsf）");
+  host.SetTextSource(before);
+}
+
 // The 2D tables come through the same source: a table name finds its file
 // in any letter case, its folder included, with either extension.
 TEST_F(FileTest, TablesAreFoundInAnyLetterCase) {
