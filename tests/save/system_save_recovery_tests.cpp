@@ -403,8 +403,10 @@ TEST_F(SystemSaveRecovery, AZeroedStretchOverASectionHeaderMovesNoSettingIntoAno
 // power loss beside a zeroed head), from its 4 KiB boundary or as its last
 // 4096 bytes, is not cut short: the run of NULs to its end is a line the NUL
 // rule drops, and every line before it reads, whether the tail lay in a
-// list of settings or inside a blob, whose short data is then not read. The
-// file stays in place and the next write leaves the NULs out.
+// list of settings or inside a blob, whose short data is then not read. So
+// is a zeroed tail that ends in half a character (one byte more cut, an odd
+// length): its odd byte is part of that line. The file stays in place and
+// the next write leaves the NULs out.
 TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
   const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}};
   std::vector<SavedVar> settings;
@@ -413,12 +415,15 @@ TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
   struct Case {
     const char* name;
     bool backlog_last;        // the file ends in a [Backlog] blob
-    bool from_block_boundary; // else the last 4096 bytes
+    std::size_t tail_bytes;   // zeroed at the end; 0: from the last 4 KiB boundary
+    bool cut_one_byte;        // then the last byte cut
   };
   const Case cases[] = {
-      {"settings last, the block from its boundary", false, true},
-      {"settings last, the last 4096 bytes", false, false},
-      {"a blob last, the block from its boundary", true, true},
+      {"settings last, the block from its boundary", false, 0, false},
+      {"settings last, the last 4096 bytes", false, 4096, false},
+      {"a blob last, the block from its boundary", true, 0, false},
+      {"settings last, the last 300 bytes and one more cut", false, 300, true},
+      {"a blob last, the last 4096 bytes and one more cut", true, 4096, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,8 +436,10 @@ TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
     if (c.backlog_last) ASSERT_TRUE(SaveBacklogBlob(backlog));
     std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
     ASSERT_GT(bytes.size(), 8192u);
-    const std::size_t from = c.from_block_boundary ? (bytes.size() - 1) / 4096 * 4096 : bytes.size() - 4096;
+    const std::size_t from = c.tail_bytes == 0 ? (bytes.size() - 1) / 4096 * 4096 : bytes.size() - c.tail_bytes;
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), std::uint8_t{0});
+    if (c.cut_one_byte) bytes.pop_back();
+    ASSERT_EQ(bytes.size() % 2, c.cut_one_byte ? 1u : 0u);
     // The settings that lie wholly before the zeroed bytes.
     const std::u16string before = DecodeSaveText(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + from));
     std::vector<SavedVar> kept;
@@ -461,6 +468,7 @@ TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
 
     ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
     EXPECT_EQ(DecodeSaveText(ReadBytes(SavePath())).find(u'\0'), std::u16string::npos);
+    EXPECT_EQ(ReadBytes(SavePath()).size() % 2, 0u) << "the half character was written back";
     InvalidateSystemSaveCache(true);
     ASSERT_TRUE(LoadGameConfigVars(&loaded));
     EXPECT_EQ(loaded, c.backlog_last ? settings : kept);
