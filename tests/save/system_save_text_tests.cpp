@@ -144,6 +144,43 @@ TEST(SectionedTextModel, DecodingOfTheByteForms) {
   EXPECT_EQ(EncodeSaveText(u"A"), (std::vector<std::uint8_t>{0xFF, 0xFE, 0x41, 0x00}));
 }
 
+// A run of NULs inside a section: one too short to have hidden a whole
+// header ("[Window]" is the shortest the writer writes) costs its line
+// alone; a longer one takes the lines after it up to the next header when
+// they could be those of a section whose header is gone, not when one of
+// them holds a key that only the section they stand in takes.
+TEST(SectionedTextModel, ARunOfNulsTakesTheLinesAfterItOnlyWhenItMayHaveHiddenTheirHeader) {
+  // '~' stands for a NUL; the lists of variables have their headers.
+  const std::u16string tail = u"[GameConfig]\r\nconfig.a=1\r\n[PersistFlags]\r\nsys.a=1\r\n";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string kept;
+    std::size_t orphaned;
+  };
+  const Case cases[] = {
+      {"7 NULs, too few for [Window]", u"[Startup]\r\nStartupDialog=ON\r\n~~~~~~~\r\nFPS=60\r\nTopMost=1\r\n",
+       u"[Startup]\r\nStartupDialog=ON\r\nFPS=60\r\nTopMost=1\r\n", 0},
+      {"8 NULs, a [Window] hidden whole", u"[Startup]\r\nStartupDialog=ON\r\n~~~~~~~~\r\nFPS=60\r\nTopMost=1\r\n",
+       u"[Startup]\r\nStartupDialog=ON\r\n", 2},
+      {"20 NULs before a key only [Display] takes",
+       u"[Display]\r\nScreenMode=A~~~~~~~~~~~~~~~~~~~~\r\nHand=1\r\nScaleMode=2\r\n",
+       u"[Display]\r\nHand=1\r\nScaleMode=2\r\n", 0},
+      {"20 NULs before a hand-written key alone", u"[Display]\r\nScreenMode=A~~~~~~~~~~~~~~~~~~~~\r\nHand=1\r\n",
+       u"[Display]\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string text = c.text + tail;
+    std::replace(text.begin(), text.end(), u'~', u'\0');
+    std::vector<std::uint8_t> bytes = EncodeSaveText(text);
+    const NulLineDrop drop = DropLinesHoldingNul(&bytes);
+    EXPECT_EQ(drop.nul_lines, 1u);
+    EXPECT_EQ(drop.orphaned_lines, c.orphaned);
+    EXPECT_EQ(DecodeSaveText(bytes), c.kept + tail);
+  }
+}
+
 class SystemSaveTextFile : public SaveTest {};
 
 TEST_F(SystemSaveTextFile, FullRecordRoundTrips) {

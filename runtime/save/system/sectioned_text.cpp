@@ -163,6 +163,14 @@ std::size_t ReadUtf16Line(const std::vector<std::uint8_t>& bytes, std::size_t st
 
 using WriterSectionSet = std::array<bool, kWriterSectionCount>;
 
+// The writer's section of that name; kWriterSectionCount for any other.
+std::size_t WriterSectionIndex(std::u16string_view name) {
+  for (std::size_t i = 0; i < kWriterSectionCount; ++i) {
+    if (SectionNameEquals(name, kWriterSections[i].name)) return i;
+  }
+  return kWriterSectionCount;
+}
+
 // The writer's sections whose header stands on a line without NUL.
 WriterSectionSet IntactWriterHeaders(const std::vector<std::uint8_t>& bytes) {
   WriterSectionSet intact{};
@@ -172,10 +180,8 @@ WriterSectionSet IntactWriterHeaders(const std::vector<std::uint8_t>& bytes) {
     if (line.find(u'\0') != std::u16string::npos) continue;
     const std::u16string trimmed = TrimText(line);
     if (!IsHeaderText(trimmed)) continue;
-    const std::u16string name = TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2));
-    for (std::size_t i = 0; i < kWriterSectionCount; ++i) {
-      if (SectionNameEquals(name, kWriterSections[i].name)) intact[i] = true;
-    }
+    const std::size_t index = WriterSectionIndex(TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)));
+    if (index < kWriterSectionCount) intact[index] = true;
   }
   return intact;
 }
@@ -186,13 +192,15 @@ bool MayHoldSectionHeader(std::u16string_view line) {
   return ShowsSectionHeader(line) || LongestNulRun(line) >= kShortestWriterHeader;
 }
 
-// Whether a writer's section whose header stands nowhere intact (`intact`)
-// could own every keyed line from `from` on, up to the next intact header or
-// the next line that may on its own have held one: a header of its that a run
-// of NULs just before hid would have made them its lines. Without a keyed line
-// there, no value could be read under another section.
+// Whether the keyed lines from `from` on, up to the next intact header or the
+// next line that may on its own have held one, could be those of a writer's
+// section whose header stands on no line without NUL (`intact`): a header of
+// its that the run of NULs just before hid would have made them its lines.
+// A line with a key that the writer writes in the section they stand in
+// (`current`) and not in that one shows they are not its. Without a keyed
+// line there, no value could be read under another section.
 bool MissingSectionCouldOwnLinesFrom(const std::vector<std::uint8_t>& bytes, std::size_t from,
-                                     const WriterSectionSet& intact) {
+                                     const WriterSectionSet& intact, std::size_t current) {
   WriterSectionSet could;
   for (std::size_t i = 0; i < kWriterSectionCount; ++i) could[i] = !intact[i];
   const auto any = [&could] { return std::find(could.begin(), could.end(), true) != could.end(); };
@@ -209,6 +217,7 @@ bool MissingSectionCouldOwnLinesFrom(const std::vector<std::uint8_t>& bytes, std
     const std::u16string key = KeyOfTrimmedLine(trimmed);
     if (key.empty()) continue;
     keyed = true;
+    if (current == kWriterSectionCount || !IsWriterKey(kWriterSections[current], key)) continue;
     for (std::size_t i = 0; i < kWriterSectionCount; ++i) could[i] = could[i] && IsWriterKey(kWriterSections[i], key);
   }
   return keyed && any();
@@ -293,6 +302,7 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
   // The section the kept lines are in: whether it reads only whole, where its
   // header lies in `kept`, the header's line number and the lines kept of it.
   bool whole_only = false;
+  std::size_t writer_section = kWriterSectionCount;
   std::size_t section_at = 0;
   std::size_t section_line = 0;
   std::size_t section_kept = 0;
@@ -316,10 +326,12 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
       // after it could be those of a section whose header is gone.
       sectionless = sectionless || ShowsSectionHeader(line) ||
                     (LongestNulRun(line) >= kShortestWriterHeader &&
-                     MissingSectionCouldOwnLinesFrom(in, line_after, intact));
+                     MissingSectionCouldOwnLinesFrom(in, line_after, intact, writer_section));
     } else if (IsHeaderText(trimmed)) {
       sectionless = false;
-      whole_only = IsReadWholeSection(TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)));
+      const std::u16string name = TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2));
+      whole_only = IsReadWholeSection(name);
+      writer_section = WriterSectionIndex(name);
       section_at = kept.size();
       section_line = line_number;
       section_kept = 0;

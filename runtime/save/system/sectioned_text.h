@@ -82,11 +82,12 @@ struct NulLineDrop {
 /// the next header, whose section is unknown. It may have held one when it
 /// shows a header's shape (a bracket, or a name with a NUL at both ends), or
 /// when a run of its NULs could have covered a whole header the system save's
-/// writer writes (at least as long as "[Window]") and a section of the
-/// writer's whose header stands on no undamaged line could own every keyed
-/// line after it. A shorter run, or one followed by lines no such section
-/// could own, costs its line alone. No section reads the removed lines and
-/// no write keeps them. Other bytes are left as they are.
+/// writer writes (at least as long as "[Window]") and the keyed lines after
+/// it could be those of a section of the writer's whose header stands on no
+/// undamaged line: none holds a key that the writer writes in the section
+/// they stand in and not in that one. A shorter run, or one followed by lines
+/// no such section could own, costs its line alone. No section reads the
+/// removed lines and no write keeps them. Other bytes are left as they are.
 NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes);
 /// FF FE and the UTF-16LE code units.
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text);
