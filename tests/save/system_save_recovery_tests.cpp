@@ -2,6 +2,7 @@
 // size limit, leftover temporary files and failed moves aside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <cstring>
@@ -236,55 +237,83 @@ TEST_F(SystemSaveRecovery, ZeroedTextSaveIsSetAsideAndNoWriteKeepsItsNuls) {
 }
 
 // NUL characters inside a UTF-16 save (the byte-order mark kept) cost the
-// lines they touch, dropped with a line in the log and never written back.
-// A lone NUL inside a value costs its line alone. A zeroed stretch may have
-// covered line ends and a section's header with them, so the lines after it
-// up to the next header, whose section is unknown, go with it: here the rest
-// of [GameConfig]. Every other line reads as before, and the file stays
-// where it is.
+// lines they touch, dropped with a line in the log and never written back;
+// every other line reads as before, at that start and after the next write,
+// and the file stays where it is. A run of NULs too short to have hidden a
+// whole header (two inside a name or a value) costs its line alone; so does a
+// longer one (200 bytes, a zeroed 4 KiB block of a save of several) whose
+// lines after it no section with a lost header could own. A run that may have
+// hidden the header of [PersistFlags], which this save has nowhere else,
+// takes the lines after it up to the next header, whose section is unknown:
+// else flags might be read as settings.
 TEST_F(SystemSaveRecovery, NulCharactersInsideATextSaveDropTheirLinesAndNoneMoves) {
-  std::vector<SavedVar> settings;
-  for (int i = 0; i < 20; ++i) settings.push_back({"config.setting" + std::to_string(i), i});
   struct Case {
     const char* name;
-    std::size_t zeroed_bytes;  // from inside config.setting5's line on
-    int last_lost;             // config.setting5 to this one are lost
-    const char* more_dropped;  // the log line of the lines after, or nullptr
+    int settings;              // config.setting<i> = 1000 + i
+    bool persist_flags;        // the save holds [PersistFlags] (after [GameConfig])
+    std::size_t from_unit;     // the first zeroed code unit inside config.setting5's line, or
+    std::size_t from_byte;     // when from_unit is 0, the first zeroed byte of the file
+    std::size_t zeroed_bytes;
+    bool rest_of_section_lost;
   };
   const Case cases[] = {
-      {"a NUL inside a value", 2, 5, nullptr},
-      // From config.setting5's line into config.setting10's: one line with
-      // the line ends it took, then the rest of the section and its blank line.
-      {"200 zeroed bytes", 200, 19, "drops 10 more line(s) that cannot be read without those"},
+      {"two NULs inside a name", 20, true, 8, 0, 4, false},
+      {"two NULs inside a value", 20, true, 17, 0, 4, false},
+      {"200 zeroed bytes", 20, true, 4, 0, 200, false},
+      {"a zeroed 4 KiB block", 400, true, 0, 4096, 4096, false},
+      {"200 zeroed bytes that may have hidden [PersistFlags]", 20, false, 4, 0, 200, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<SavedVar> settings;
+    for (int i = 0; i < c.settings; ++i) settings.push_back({"config.setting" + std::to_string(i), 1000 + i});
     SetSaveDataMode(kWriteModeText);
     DisplayConfig display;
     ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
-    ASSERT_TRUE(SaveGameConfigVars(settings));
-    ASSERT_TRUE(SavePersistFlags({{"sys.a", 1}}));
     ASSERT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+    ASSERT_TRUE(SaveGameConfigVars(settings));
+    if (c.persist_flags) ASSERT_TRUE(SavePersistFlags({{"sys.a", 1}}));
     std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
     const std::u16string text = DecodeSaveText(bytes);
-    const std::size_t at = text.find(u"config.setting5=");
-    ASSERT_NE(at, std::u16string::npos);
-    std::fill_n(bytes.begin() + 2 + 2 * (at + 4), c.zeroed_bytes, std::uint8_t{0});
+    std::size_t from = c.from_byte;
+    if (c.from_unit > 0) {
+      const std::size_t at = text.find(u"config.setting5=1005");
+      ASSERT_NE(at, std::u16string::npos);
+      from = 2 + 2 * (at + c.from_unit);
+    }
+    const std::size_t to = from + c.zeroed_bytes;
+    const std::size_t section = text.find(u"[GameConfig]");
+    const std::size_t next_section = text.find(u"\r\n[", section);
+    ASSERT_LT(2 + 2 * section, from);
+    ASSERT_LT(to, next_section == std::u16string::npos ? bytes.size() : 2 + 2 * next_section);
+    if (c.from_unit == 0) ASSERT_GT(bytes.size(), to + 4096);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to),
+              std::uint8_t{0});
+    // The settings whose lines, line end included, the zeroed bytes did not
+    // touch (a line the bytes reach the start of joins the damaged one).
+    std::vector<SavedVar> expected;
+    bool past_damage = false;
+    for (const SavedVar& var : settings) {
+      const std::u16string line = Utf8ToWide(var.name + "=" + std::to_string(var.value) + "\r\n");
+      const std::size_t begin = 2 + 2 * text.find(line);
+      const std::size_t end = begin + 2 * line.size();
+      const bool touched = begin <= to && end > from;
+      past_damage = past_damage || touched;
+      if (!touched && !(past_damage && c.rest_of_section_lost)) expected.push_back(var);
+    }
+    ASSERT_GT(expected.size(), c.rest_of_section_lost ? 4u : settings.size() / 2);
+    ASSERT_LT(expected.size(), settings.size());
+
     ASSERT_TRUE(StartOver(bytes));
     EXPECT_TRUE(Logged("[SystemSave] systemdata drops 1 line(s) holding NUL characters")) << Log();
-    if (c.more_dropped != nullptr) EXPECT_TRUE(Logged(c.more_dropped)) << Log();
-    if (c.more_dropped == nullptr) EXPECT_FALSE(Logged("more line(s)")) << Log();
+    EXPECT_EQ(Logged("more line(s) that cannot be read without those"), c.rest_of_section_lost) << Log();
     EXPECT_TRUE(FilesStartingWith("systemdata.dat.bad-").empty());
     InvalidateSystemSaveCache(true);
     std::vector<SavedVar> loaded;
     ASSERT_TRUE(LoadGameConfigVars(&loaded));
-    std::vector<SavedVar> expected;
-    for (const SavedVar& var : settings) {
-      if (var.value < 5 || var.value > c.last_lost) expected.push_back(var);
-    }
     EXPECT_EQ(loaded, expected);
-    ASSERT_TRUE(LoadPersistFlags(&loaded));
-    EXPECT_EQ(loaded, (std::vector<SavedVar>{{"sys.a", 1}}));
+    ASSERT_EQ(LoadPersistFlags(&loaded), c.persist_flags);
+    if (c.persist_flags) EXPECT_EQ(loaded, (std::vector<SavedVar>{{"sys.a", 1}}));
     WindowRect rect;
     ASSERT_TRUE(LoadWindowRect(&rect));
     EXPECT_EQ(rect.right, 300);
@@ -294,7 +323,12 @@ TEST_F(SystemSaveRecovery, NulCharactersInsideATextSaveDropTheirLinesAndNoneMove
     const std::u16string written = DecodeSaveText(ReadBytes(SavePath()));
     EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
     EXPECT_EQ(written.find(u"%00"), std::u16string::npos);
-    EXPECT_EQ(written.find(u"config.setting19=19") != std::u16string::npos, c.last_lost < 19);
+    for (const SavedVar& var : settings) {
+      const bool kept = std::find(expected.begin(), expected.end(), var) != expected.end();
+      EXPECT_EQ(written.find(Utf8ToWide(var.name + "=" + std::to_string(var.value) + "\r\n")) != std::u16string::npos,
+                kept)
+          << var.name;
+    }
     ClearLog();
     InvalidateSystemSaveCache(true);
     ASSERT_TRUE(LoadGameConfigVars(&loaded));
@@ -369,8 +403,10 @@ TEST_F(SystemSaveRecovery, AZeroedStretchOverASectionHeaderMovesNoSettingIntoAno
 // power loss beside a zeroed head), from its 4 KiB boundary or as its last
 // 4096 bytes, is not cut short: the run of NULs to its end is a line the NUL
 // rule drops, and every line before it reads, whether the tail lay in a
-// list of settings or inside a blob, whose short data is then not read. The
-// file stays in place and the next write leaves the NULs out.
+// list of settings or inside a blob, whose short data is then not read. So
+// is a zeroed tail that ends in half a character (one byte more cut, an odd
+// length): its odd byte is part of that line. The file stays in place and
+// the next write leaves the NULs out.
 TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
   const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}};
   std::vector<SavedVar> settings;
@@ -379,12 +415,15 @@ TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
   struct Case {
     const char* name;
     bool backlog_last;        // the file ends in a [Backlog] blob
-    bool from_block_boundary; // else the last 4096 bytes
+    std::size_t tail_bytes;   // zeroed at the end; 0: from the last 4 KiB boundary
+    bool cut_one_byte;        // then the last byte cut
   };
   const Case cases[] = {
-      {"settings last, the block from its boundary", false, true},
-      {"settings last, the last 4096 bytes", false, false},
-      {"a blob last, the block from its boundary", true, true},
+      {"settings last, the block from its boundary", false, 0, false},
+      {"settings last, the last 4096 bytes", false, 4096, false},
+      {"a blob last, the block from its boundary", true, 0, false},
+      {"settings last, the last 300 bytes and one more cut", false, 300, true},
+      {"a blob last, the last 4096 bytes and one more cut", true, 4096, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,8 +436,10 @@ TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
     if (c.backlog_last) ASSERT_TRUE(SaveBacklogBlob(backlog));
     std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
     ASSERT_GT(bytes.size(), 8192u);
-    const std::size_t from = c.from_block_boundary ? (bytes.size() - 1) / 4096 * 4096 : bytes.size() - 4096;
+    const std::size_t from = c.tail_bytes == 0 ? (bytes.size() - 1) / 4096 * 4096 : bytes.size() - c.tail_bytes;
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), std::uint8_t{0});
+    if (c.cut_one_byte) bytes.pop_back();
+    ASSERT_EQ(bytes.size() % 2, c.cut_one_byte ? 1u : 0u);
     // The settings that lie wholly before the zeroed bytes.
     const std::u16string before = DecodeSaveText(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + from));
     std::vector<SavedVar> kept;
@@ -427,6 +468,7 @@ TEST_F(SystemSaveRecovery, AZeroedTailCostsOnlyItsLines) {
 
     ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
     EXPECT_EQ(DecodeSaveText(ReadBytes(SavePath())).find(u'\0'), std::u16string::npos);
+    EXPECT_EQ(ReadBytes(SavePath()).size() % 2, 0u) << "the half character was written back";
     InvalidateSystemSaveCache(true);
     ASSERT_TRUE(LoadGameConfigVars(&loaded));
     EXPECT_EQ(loaded, c.backlog_last ? settings : kept);

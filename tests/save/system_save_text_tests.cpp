@@ -144,6 +144,43 @@ TEST(SectionedTextModel, DecodingOfTheByteForms) {
   EXPECT_EQ(EncodeSaveText(u"A"), (std::vector<std::uint8_t>{0xFF, 0xFE, 0x41, 0x00}));
 }
 
+// A run of NULs inside a section: one too short to have hidden a whole
+// header ("[Window]" is the shortest the writer writes) costs its line
+// alone; a longer one takes the lines after it up to the next header when
+// they could be those of a section whose header is gone, not when one of
+// them holds a key that only the section they stand in takes.
+TEST(SectionedTextModel, ARunOfNulsTakesTheLinesAfterItOnlyWhenItMayHaveHiddenTheirHeader) {
+  // '~' stands for a NUL; the lists of variables have their headers.
+  const std::u16string tail = u"[GameConfig]\r\nconfig.a=1\r\n[PersistFlags]\r\nsys.a=1\r\n";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string kept;
+    std::size_t orphaned;
+  };
+  const Case cases[] = {
+      {"7 NULs, too few for [Window]", u"[Startup]\r\nStartupDialog=ON\r\n~~~~~~~\r\nFPS=60\r\nTopMost=1\r\n",
+       u"[Startup]\r\nStartupDialog=ON\r\nFPS=60\r\nTopMost=1\r\n", 0},
+      {"8 NULs, a [Window] hidden whole", u"[Startup]\r\nStartupDialog=ON\r\n~~~~~~~~\r\nFPS=60\r\nTopMost=1\r\n",
+       u"[Startup]\r\nStartupDialog=ON\r\n", 2},
+      {"20 NULs before a key only [Display] takes",
+       u"[Display]\r\nScreenMode=A~~~~~~~~~~~~~~~~~~~~\r\nHand=1\r\nScaleMode=2\r\n",
+       u"[Display]\r\nHand=1\r\nScaleMode=2\r\n", 0},
+      {"20 NULs before a hand-written key alone", u"[Display]\r\nScreenMode=A~~~~~~~~~~~~~~~~~~~~\r\nHand=1\r\n",
+       u"[Display]\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string text = c.text + tail;
+    std::replace(text.begin(), text.end(), u'~', u'\0');
+    std::vector<std::uint8_t> bytes = EncodeSaveText(text);
+    const NulLineDrop drop = DropLinesHoldingNul(&bytes);
+    EXPECT_EQ(drop.nul_lines, 1u);
+    EXPECT_EQ(drop.orphaned_lines, c.orphaned);
+    EXPECT_EQ(DecodeSaveText(bytes), c.kept + tail);
+  }
+}
+
 class SystemSaveTextFile : public SaveTest {};
 
 TEST_F(SystemSaveTextFile, FullRecordRoundTrips) {
@@ -228,11 +265,12 @@ TEST_F(SystemSaveTextFile, EverySectionAtItsCapFitsBothFormsAndALargerRecordLeav
   EXPECT_EQ(ReadBytes(container), container_before);
 }
 
-// A NUL inside a section's header, as a damaged disk leaves it: the header
-// goes with the NUL rule's line, and the section's lines, whose section is
-// now unknown, go with it. The file reads, and is written back by the next
-// save, like one without that section: no line is read or written under
-// another section (the one before, or none for the first).
+// A NUL inside a section's header, or the header's text zeroed whole (its
+// line ends kept), as a damaged disk leaves it: the header goes with the NUL
+// rule's line, and the section's lines, whose section is now unknown, go with
+// it. The file reads, and is written back by the next save, like one without
+// that section: no line is read or written under another section (the one
+// before, or none for the first).
 TEST_F(SystemSaveTextFile, ANulInASectionHeaderCostsThatSectionAndNoOther) {
   ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
   const SystemSaveData full = FullRecord();
@@ -253,34 +291,54 @@ TEST_F(SystemSaveTextFile, ANulInASectionHeaderCostsThatSectionAndNoOther) {
   for (const char16_t* name : {u"SystemSave", u"Display", u"Startup", u"Window", u"SaveRedirect", u"FontSettings",
                                u"ReadFlags", u"GameConfig", u"PersistFlags", u"Backlog", u"Gallery", u"VarSnapGlobal",
                                u"Graphics"}) {
-    SCOPED_TRACE(WideToUtf8(name));
-    const std::u16string header = u"[" + std::u16string(name) + u"]\r\n";
-    const std::size_t at = good.find(header);
-    ASSERT_NE(at, std::u16string::npos);
-    const std::size_t next = good.find(u"\r\n[", at + header.size());
-    const std::size_t end = next == std::u16string::npos ? good.size() : next + 2;
-    std::u16string without = good;
-    without.erase(at, end - at);
-    std::u16string damaged = good;
-    damaged[at + 3] = u'\0';
+    for (const bool whole : {false, true}) {
+      SCOPED_TRACE(WideToUtf8(name) + (whole ? " zeroed whole" : " with a NUL"));
+      const std::u16string header = u"[" + std::u16string(name) + u"]\r\n";
+      const std::size_t at = good.find(header);
+      ASSERT_NE(at, std::u16string::npos);
+      const std::size_t next = good.find(u"\r\n[", at + header.size());
+      const std::size_t end = next == std::u16string::npos ? good.size() : next + 2;
+      // A line of NULs alone may also have hidden line ends of the section
+      // before it, which goes whole when it reads only whole.
+      std::size_t begin = at;
+      const std::size_t before = at < 3 ? std::u16string::npos : good.rfind(u"\r\n[", at - 3);
+      if (whole && before != std::u16string::npos) {
+        const std::u16string_view name_before =
+            std::u16string_view(good).substr(before + 3, good.find(u']', before) - before - 3);
+        for (std::u16string_view whole_only : {u"ReadFlags", u"Backlog", u"Gallery", u"VarSnapGlobal"}) {
+          if (name_before == whole_only) begin = before + 2;
+        }
+      }
+      std::u16string without = good;
+      without.erase(begin, end - begin);
+      std::u16string damaged = good;
+      if (whole) {
+        std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), header.size() - 2, u'\0');
+      } else {
+        damaged[at + 3] = u'\0';
+      }
 
-    SystemSaveData expected;
-    std::u16string expected_written;
-    read_and_save(without, &expected, &expected_written);
-    ClearLog();
-    SystemSaveData read;
-    std::u16string written;
-    read_and_save(damaged, &read, &written);
-    const std::size_t line = static_cast<std::size_t>(std::count(good.begin(), good.begin() + at, u'\n')) + 1;
-    EXPECT_TRUE(Logged("drops 1 line(s) holding NUL characters (the first is line " + std::to_string(line) + ")"))
-        << Log();
-    EXPECT_TRUE(Logged("more line(s) that cannot be read without those: a section whose header may have gone with "
-                       "them, or read flags or a blob that lost a line (the first is line " +
-                       std::to_string(line + 1) + "); no section reads them"))
-        << Log();
-    EXPECT_EQ(read, expected);
-    EXPECT_EQ(written, expected_written);
-    EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
+      SystemSaveData expected;
+      std::u16string expected_written;
+      read_and_save(without, &expected, &expected_written);
+      ClearLog();
+      SystemSaveData read;
+      std::u16string written;
+      read_and_save(damaged, &read, &written);
+      const auto line_of = [&good](std::size_t unit) {
+        return static_cast<std::size_t>(std::count(good.begin(), good.begin() + unit, u'\n')) + 1;
+      };
+      const std::size_t line = line_of(at);
+      EXPECT_TRUE(Logged("drops 1 line(s) holding NUL characters (the first is line " + std::to_string(line) + ")"))
+          << Log();
+      EXPECT_TRUE(Logged("more line(s) that cannot be read without those: a section whose header may have gone with "
+                         "them, or read flags or a blob that lost a line (the first is line " +
+                         std::to_string(begin < at ? line_of(begin) : line + 1) + "); no section reads them"))
+          << Log();
+      EXPECT_EQ(read, expected);
+      EXPECT_EQ(written, expected_written);
+      EXPECT_EQ(written.find(u'\0'), std::u16string::npos);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include "runtime/save/system/sectioned_text.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
@@ -26,6 +28,15 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 
 bool IsBlank(const TextLine& line) { return TrimText(line.raw).empty(); }
 
+// The key of a trimmed key=value line; empty for a comment and for a line
+// without a key before its `=`.
+std::u16string KeyOfTrimmedLine(std::u16string_view trimmed) {
+  if (trimmed.empty() || trimmed[0] == u';' || trimmed[0] == u'#' || StartsWith(trimmed, u"//")) return {};
+  const std::size_t eq = trimmed.find(u'=');
+  if (eq == std::u16string_view::npos || eq == 0) return {};
+  return TrimText(trimmed.substr(0, eq));
+}
+
 bool IsHeaderText(std::u16string_view trimmed) {
   return trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']';
 }
@@ -48,15 +59,75 @@ bool NulMayHideLineEnd(std::u16string_view line) {
   return false;
 }
 
-// Whether a line holding NUL characters may have held a section header: a
-// NUL where a line end may have been (and a header among the lines it
-// covered), a bracket (a header with a NUL inside, or one joined to its
-// neighbour where a NUL took the line end between them), or a NUL at both
-// ends (a header whose brackets went).
-bool MayHoldSectionHeader(std::u16string_view line) {
-  if (NulMayHideLineEnd(line) || line.find_first_of(u"[]") != std::u16string_view::npos) return true;
+// The sections WriteSystemDataText writes and the keys it writes in each:
+// "*" any key (one per variable), "Data*" a Data line of any number.
+struct WriterSection {
+  std::u16string_view name;
+  std::u16string_view keys;  // separated by single spaces
+};
+constexpr WriterSection kWriterSections[] = {
+    {u"SystemSave", u"SaveRoot BrandName GameName SaveDataID"},
+    {u"Display", u"TargetMonitorIndex ScreenMode WindowMode CubicStrength LanczosLobes MultiCore CoreCount "
+                 u"RenderWidth RenderHeight ScaleMode ContentAspectMode MenuBarMode"},
+    {u"Startup", u"StartupDialog"},
+    {u"Window", u"FPS TopMost ClientWidth ClientHeight RectValid RectLeft RectTop RectRight RectBottom"},
+    {u"SaveRedirect", u"Path"},
+    {u"FontSettings", u"FontFamily Quality Bold DropShadow Outline OutlineEmphasis StyleColor"},
+    {u"ReadFlags", u"Count Data*"},
+    {u"GameConfig", u"*"},
+    {u"PersistFlags", u"*"},
+    {u"Backlog", u"Size Data*"},
+    {u"Gallery", u"Size Data*"},
+    {u"VarSnapGlobal", u"Size Data*"},
+    {u"Graphics", u"VSync GpuPreference GpuAdapter"},
+};
+constexpr std::size_t kWriterSectionCount = std::size(kWriterSections);
+
+// The fewest NUL characters that can have hidden a whole header the writer
+// writes: both brackets and the shortest name ("[Window]"). A shorter run
+// leaves a bracket of any such header it touched; a header that lost both
+// brackets to two short runs still shows its name between them.
+constexpr std::size_t ShortestWriterHeader() {
+  std::size_t shortest = kWriterSections[0].name.size();
+  for (const WriterSection& section : kWriterSections) shortest = std::min(shortest, section.name.size());
+  return shortest + 2;
+}
+constexpr std::size_t kShortestWriterHeader = ShortestWriterHeader();
+
+bool IsWriterKey(const WriterSection& section, std::u16string_view key) {
+  std::u16string_view keys = section.keys;
+  while (!keys.empty()) {
+    const std::size_t space = keys.find(u' ');
+    const std::u16string_view word = keys.substr(0, space);
+    if (word == u"*") return true;
+    if (word == u"Data*") {
+      if (key.size() >= 5 && SectionNameEquals(key.substr(0, 4), u"Data")) return true;
+    } else if (SectionNameEquals(word, key)) {
+      return true;
+    }
+    keys = space == std::u16string_view::npos ? std::u16string_view() : keys.substr(space + 1);
+  }
+  return false;
+}
+
+std::size_t LongestNulRun(std::u16string_view line) {
+  std::size_t longest = 0;
+  for (std::size_t i = 0, run = 0; i < line.size(); ++i) {
+    run = line[i] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// Whether a line holding NUL characters shows the shape of a damaged
+// section header: a bracket (a header with a NUL inside, or one joined to
+// its neighbour where a NUL took the line end between them), or a name with
+// a NUL at both ends (a header whose brackets went).
+bool ShowsSectionHeader(std::u16string_view line) {
+  if (line.find_first_of(u"[]") != std::u16string_view::npos) return true;
   const std::u16string trimmed = TrimText(line);
-  return trimmed.size() >= 3 && trimmed.front() == 0 && trimmed.back() == 0;
+  return trimmed.size() >= 3 && trimmed.front() == 0 && trimmed.back() == 0 &&
+         trimmed.find_first_not_of(u'\0') != std::u16string::npos;
 }
 
 // Whether a line holding NUL characters is one header line and no more: no
@@ -75,6 +146,81 @@ bool IsUtf16SaveText(const std::vector<std::uint8_t>& bytes) {
 
 bool IsSdatBytes(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 4 && bytes[0] == 'S' && bytes[1] == 'D' && bytes[2] == 'A' && bytes[3] == 'T';
+}
+
+// Reads the line of UTF-16 text bytes that begins at `start` into `text`,
+// without its line end, and answers where the next line begins: past its
+// LF, or at the end of the bytes for the last line (an odd last byte with it).
+std::size_t ReadUtf16Line(const std::vector<std::uint8_t>& bytes, std::size_t start, std::u16string* text) {
+  text->clear();
+  for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == u'\n') return i + 2;
+    text->push_back(unit);
+  }
+  return bytes.size();
+}
+
+using WriterSectionSet = std::array<bool, kWriterSectionCount>;
+
+// The writer's section of that name; kWriterSectionCount for any other.
+std::size_t WriterSectionIndex(std::u16string_view name) {
+  for (std::size_t i = 0; i < kWriterSectionCount; ++i) {
+    if (SectionNameEquals(name, kWriterSections[i].name)) return i;
+  }
+  return kWriterSectionCount;
+}
+
+// The writer's sections whose header stands on a line without NUL.
+WriterSectionSet IntactWriterHeaders(const std::vector<std::uint8_t>& bytes) {
+  WriterSectionSet intact{};
+  std::u16string line;
+  for (std::size_t pos = 2; pos < bytes.size();) {
+    pos = ReadUtf16Line(bytes, pos, &line);
+    if (line.find(u'\0') != std::u16string::npos) continue;
+    const std::u16string trimmed = TrimText(line);
+    if (!IsHeaderText(trimmed)) continue;
+    const std::size_t index = WriterSectionIndex(TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)));
+    if (index < kWriterSectionCount) intact[index] = true;
+  }
+  return intact;
+}
+
+// Whether a line holding NUL characters may on its own have held a section
+// header: its shape shows one, or a run of NULs may have covered one whole.
+bool MayHoldSectionHeader(std::u16string_view line) {
+  return ShowsSectionHeader(line) || LongestNulRun(line) >= kShortestWriterHeader;
+}
+
+// Whether the keyed lines from `from` on, up to the next intact header or the
+// next line that may on its own have held one, could be those of a writer's
+// section whose header stands on no line without NUL (`intact`): a header of
+// its that the run of NULs just before hid would have made them its lines.
+// A line with a key that the writer writes in the section they stand in
+// (`current`) and not in that one shows they are not its. Without a keyed
+// line there, no value could be read under another section.
+bool MissingSectionCouldOwnLinesFrom(const std::vector<std::uint8_t>& bytes, std::size_t from,
+                                     const WriterSectionSet& intact, std::size_t current) {
+  WriterSectionSet could;
+  for (std::size_t i = 0; i < kWriterSectionCount; ++i) could[i] = !intact[i];
+  const auto any = [&could] { return std::find(could.begin(), could.end(), true) != could.end(); };
+  bool keyed = false;
+  std::u16string line;
+  for (std::size_t pos = from; pos < bytes.size() && any();) {
+    pos = ReadUtf16Line(bytes, pos, &line);
+    if (line.find(u'\0') != std::u16string::npos) {
+      if (MayHoldSectionHeader(line)) break;
+      continue;  // dropped, and the lines after it stay in the same section
+    }
+    const std::u16string trimmed = TrimText(line);
+    if (IsHeaderText(trimmed)) break;
+    const std::u16string key = KeyOfTrimmedLine(trimmed);
+    if (key.empty()) continue;
+    keyed = true;
+    if (current == kWriterSectionCount || !IsWriterKey(kWriterSections[current], key)) continue;
+    for (std::size_t i = 0; i < kWriterSectionCount; ++i) could[i] = could[i] && IsWriterKey(kWriterSections[i], key);
+  }
+  return keyed && any();
 }
 
 // Inserts after the last keyed or non-blank line, so trailing blank lines stay
@@ -142,6 +288,7 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
   NulLineDrop drop;
   if (!IsUtf16SaveText(*bytes)) return drop;
   const std::vector<std::uint8_t>& in = *bytes;
+  const WriterSectionSet intact = IntactWriterHeaders(in);
   std::vector<std::uint8_t> kept(in.begin(), in.begin() + 2);
   kept.reserve(in.size());
   const auto orphan = [&drop](std::size_t lines, std::size_t first) {
@@ -155,21 +302,14 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
   // The section the kept lines are in: whether it reads only whole, where its
   // header lies in `kept`, the header's line number and the lines kept of it.
   bool whole_only = false;
+  std::size_t writer_section = kWriterSectionCount;
   std::size_t section_at = 0;
   std::size_t section_line = 0;
   std::size_t section_kept = 0;
   std::size_t line_number = 1;
-  std::size_t line_start = 2;
   std::u16string line;
-  // Code units two bytes at a time; an odd last byte stays with the last line.
-  for (std::size_t i = 2; i < in.size(); i += 2) {
-    const bool whole_unit = i + 1 < in.size();
-    const char16_t unit = whole_unit ? static_cast<char16_t>(in[i] | (in[i + 1] << 8)) : u'\0';
-    const bool line_end = whole_unit && unit == u'\n';
-    if (whole_unit && !line_end) line.push_back(unit);
-    const bool last = i + 2 >= in.size();
-    if (!line_end && !last) continue;
-    const std::size_t line_after = std::min(i + 2, in.size());
+  for (std::size_t line_start = 2; line_start < in.size(); ++line_number) {
+    const std::size_t line_after = ReadUtf16Line(in, line_start, &line);
     const std::u16string trimmed = TrimText(line);
     bool keep = true;
     if (line.find(u'\0') != std::u16string::npos) {
@@ -182,10 +322,16 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
         orphan(section_kept, section_line);
         sectionless = true;
       }
-      sectionless = sectionless || MayHoldSectionHeader(line);
+      // A header that only a long run can have hidden matters when the lines
+      // after it could be those of a section whose header is gone.
+      sectionless = sectionless || ShowsSectionHeader(line) ||
+                    (LongestNulRun(line) >= kShortestWriterHeader &&
+                     MissingSectionCouldOwnLinesFrom(in, line_after, intact, writer_section));
     } else if (IsHeaderText(trimmed)) {
       sectionless = false;
-      whole_only = IsReadWholeSection(TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)));
+      const std::u16string name = TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2));
+      whole_only = IsReadWholeSection(name);
+      writer_section = WriterSectionIndex(name);
       section_at = kept.size();
       section_line = line_number;
       section_kept = 0;
@@ -198,9 +344,7 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
                   in.begin() + static_cast<std::ptrdiff_t>(line_after));
       ++section_kept;
     }
-    line.clear();
     line_start = line_after;
-    ++line_number;
   }
   if (drop.total() > 0) *bytes = std::move(kept);
   return drop;
@@ -261,10 +405,7 @@ void SectionedText::LoadText(std::u16string_view text) {
     }
     TextLine entry;
     entry.raw = line;
-    if (!trimmed.empty() && trimmed[0] != u';' && trimmed[0] != u'#' && !StartsWith(trimmed, u"//")) {
-      const std::size_t eq = trimmed.find(u'=');
-      if (eq != std::u16string::npos && eq > 0) entry.key = TrimText(std::u16string_view(trimmed).substr(0, eq));
-    }
+    entry.key = KeyOfTrimmedLine(trimmed);
     m_sections.back().lines.push_back(std::move(entry));
   }
 }

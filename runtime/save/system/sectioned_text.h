@@ -77,11 +77,17 @@ struct NulLineDrop {
 };
 /// In UTF-16 text bytes (FF FE), removes every line that holds a NUL
 /// character (a zeroed stretch inside the file), and the lines that cannot be
-/// read without it: when it may have held a section header (two NULs side by
-/// side or one after a CR, a bracket, or a NUL at both ends), the lines after
-/// it up to the next header, whose section is unknown; when it lay in the
-/// read flags or a blob, the whole section. No section reads the removed
-/// lines and no write keeps them. Other bytes are left as they are.
+/// read without it: when it lay in the read flags or a blob, the whole
+/// section; when it may have held a section header, the lines after it up to
+/// the next header, whose section is unknown. It may have held one when it
+/// shows a header's shape (a bracket, or a name with a NUL at both ends), or
+/// when a run of its NULs could have covered a whole header the system save's
+/// writer writes (at least as long as "[Window]") and the keyed lines after
+/// it could be those of a section of the writer's whose header stands on no
+/// undamaged line: none holds a key that the writer writes in the section
+/// they stand in and not in that one. A shorter run, or one followed by lines
+/// no such section could own, costs its line alone. No section reads the
+/// removed lines and no write keeps them. Other bytes are left as they are.
 NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes);
 /// FF FE and the UTF-16LE code units.
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text);

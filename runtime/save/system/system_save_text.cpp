@@ -236,10 +236,14 @@ void MeasureHexBlob(const TextPairs& pairs, std::uint64_t* size, std::uint64_t* 
 
 // Whether the last line of a UTF-16 text has no line end, as in a file cut
 // short. A run of NUL characters to the end is a zeroed tail, not a cut: the
-// NUL rule drops its line, and the lines before it are read.
+// NUL rule drops its line, and the lines before it are read. So is one that
+// ends in half a character (an odd length), when that byte is zero too.
 bool LastLineUnended(const std::vector<std::uint8_t>& bytes) {
   const std::size_t n = bytes.size();
-  if (n >= 4 && n % 2 == 0 && bytes[n - 2] == 0 && bytes[n - 1] == 0) return false;
+  const std::size_t last_unit = n - 2 - n % 2;  // the last whole code unit
+  if (n >= 4 && bytes[last_unit] == 0 && bytes[last_unit + 1] == 0 && (n % 2 == 0 || bytes[n - 1] == 0)) {
+    return false;
+  }
   return n < 4 || bytes[n - 2] != 0x0A || bytes[n - 1] != 0x00;
 }
 

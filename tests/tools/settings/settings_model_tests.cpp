@@ -183,22 +183,28 @@ TEST_F(SettingsModelTest, AnUnreadableSystemDataStaysUntilASaveKeepsItAsBackup) 
 // cost in the game. A stretch of 200 bytes from inside config.setting5's line
 // into config.setting10's takes that line and, since it may have covered a
 // section's header, the rest of its section; a zeroed last 4 KiB block is a
-// line dropped, not a file cut short. The tool reads every value before the
-// damage without a warning, and its save leaves the NULs out and keeps them.
+// line dropped, not a file cut short, and so is a zeroed tail that ends in
+// half a character (one byte more cut, an odd length). The tool reads every
+// value before the damage without a warning, and its save leaves the NULs
+// out and keeps them.
 TEST_F(SettingsModelTest, ZeroedBytesInsideASystemDataCostTheirLinesAndNoneMoves) {
   struct Case {
     const char* name;
     int settings;
     std::size_t (*zeroed_from)(const std::string& bytes);
     std::size_t zeroed_bytes;  // 0: to the end
+    bool cut_one_byte;         // then the last byte cut
   };
   const Case cases[] = {
       {"200 bytes from inside config.setting5's line", 20,
        [](const std::string& bytes) {
          return bytes.find(std::string("c\0o\0n\0f\0i\0g\0.\0s\0e\0t\0t\0i\0n\0g\0" "5\0=\0", 32)) + 8;
        },
-       200},
-      {"the last 4 KiB block", 400, [](const std::string& bytes) { return (bytes.size() - 1) / 4096 * 4096; }, 0},
+       200, false},
+      {"the last 4 KiB block", 400, [](const std::string& bytes) { return (bytes.size() - 1) / 4096 * 4096; }, 0,
+       false},
+      {"the last 300 bytes and one more cut", 400, [](const std::string& bytes) { return bytes.size() - 300; }, 0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +217,7 @@ TEST_F(SettingsModelTest, ZeroedBytesInsideASystemDataCostTheirLinesAndNoneMoves
     ASSERT_LT(from, bytes.size());
     const std::size_t count = c.zeroed_bytes == 0 ? bytes.size() - from : c.zeroed_bytes;
     bytes.replace(from, count, std::string(count, '\0'));
+    if (c.cut_one_byte) bytes.pop_back();
     WriteText(SaveDir() / "systemdata.dat", bytes);
     // The settings that lie wholly before the zeroed bytes.
     std::string before;
