@@ -47,18 +47,56 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDERS = ("runtime/", "platform/", "tools/", "plugin/")
 GETTERS = re.compile(r"^(runtime/api/dispatch/|runtime/script/engine_queries[^/]*\.cpp$)")
+# The getters' own tables and helpers: what is declared there, the getters read for themselves.
+GETTER_DECLS = re.compile(r"^(runtime/api/dispatch/|runtime/script/engine_queries[^/]*$)")
+# The structures of a plugin's binary interface: the other side, built apart, reads and fills them.
+ABI = re.compile(r"^(plugin/include/|runtime/plugins/[^/]*_abi\.h$)")
 LIBCLANG = "/usr/lib/llvm-14/lib/libclang-14.so.1"
 
 # Values that are kept on purpose: stored (and often answered by a getter or saved) and given no effect, or read and
 # left at their default by design. Name -> why.
 KEPT = {
-    "ChoiceSettings::thirdSound": "stored only; a third choice sound is given no effect",
+    "torvex::ChoiceSettings::thirdSound": "stored only; a third choice sound is given no effect",
+    "torvex::MenuBarState::hotZoneHeight":
+        "stored only; the zone that slides the bar in follows the bar's background height scaled to the client width",
+    "torvex::BacklogLayout::labelSize": "accepted and stored; no visible effect in the view",
+    "torvex::BacklogLayout::labelColor": "accepted and stored; no visible effect in the view",
+    "torvex::BacklogLayout::portrait": "accepted and stored; no visible effect in the view",
+    "torvex::SystemScriptEngine::currentScope":
+        "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope",
+    "torvex::ScriptRuntime::VariableScope::parent": "the enclosing scope, empty for the global scope, the only one",
 }
 
-# TEMPORARY: values other changes wire at the same time as this check lands. Delete this section once those
-# changes are merged (each entry then either stops being a hit or shows as a new one).
+# TEMPORARY (fixed elsewhere): values that other changes wire while this check lands. Delete this section once
+# they are merged: each entry then stops being a hit, or shows as a new one.
 FIXED_ELSEWHERE = {
+    "torvex::ChoiceSettings::standShiftDy", "torvex::ChoiceSettings::standShiftMs",
+    "torvex::SelectArrangeSettings::standShiftPx", "torvex::SelectArrangeSettings::standShiftMs",
+    "torvex::ChoiceSettings::reevaluateOnLoad",
+    "torvex::TitleState::fadeInEasing", "torvex::TitleState::fadeOutEasing",
+    "torvex::ScreenFadeEasing::fadeIn", "torvex::ScreenFadeEasing::fadeOut",
 }
+FIXED_ELSEWHERE_FILES = re.compile(
+    r"^runtime/(text/text_textures|game2d/modes/free_mode_host|game2d/host/game2d_host_values|"
+    r"game2d/[^ ]*game2d_debug_view|core/shell/run_loop|api/host/title_screen|api/system_screen_settings|"
+    r"api/host/system_screen_settings)\.(h|cpp)$|^runtime/save/system/")
+
+# TEMPORARY (not yet gone through): the hits found when the check came, one a line in value_use_to_go_through.txt
+# with what is known of each. Each is to be wired, kept above with its reason, or removed, and its line deleted.
+TO_GO_THROUGH = os.path.join(HERE, "value_use_to_go_through.txt")
+
+
+def load_to_go_through():
+    names = set()
+    try:
+        with open(TO_GO_THROUGH, encoding="utf-8") as fh:
+            for line in fh:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    names.add(line.split()[0])
+    except OSError:
+        pass
+    return names
 
 # Cursor kinds by number, so that the walk compares integers (libclang's CXCursorKind).
 K_STRUCT, K_UNION, K_CLASS = 2, 3, 4
@@ -695,8 +733,17 @@ def worker_unit(job):
     entry = job
     path = os.path.join(entry.get("directory", ""), entry["file"])
     before_events = len(walker.events)
+    unsaved = None
+    if "unity_" in os.path.basename(path):
+        # A unity batch may name a generated source the build has not written yet: it is left out.
+        with open(path, encoding="utf-8") as fh:
+            lines = fh.read().split("\n")
+        kept = [line for line in lines
+                if not (m := re.match(r'\s*#include\s+"([^"]+)"', line)) or os.path.exists(m.group(1))]
+        if len(kept) != len(lines):
+            unsaved = [(path, "\n".join(kept))]
     try:
-        tu = index.parse(path, args=unit_arguments(entry), options=ci.TranslationUnit.PARSE_INCOMPLETE * 0)
+        tu = index.parse(path, args=unit_arguments(entry), unsaved_files=unsaved)
     except ci.TranslationUnitLoadError as e:
         return {"error": "%s: %s" % (entry["file"], e)}
     errors = [str(d) for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
@@ -796,13 +843,13 @@ def hits(decls, events, unresolved, raw, root):
     for key, kind, f, line in events:
         if kind == EV_READ:
             reads_any.add(key)
-            # A getter's read does not act, but a constant of the dispatcher's own that it reads does.
-            if not GETTERS.match(f) or (GETTERS.match(decls.get(key, {}).get("file", "")) and decls[key]["const"]):
+            # A getter's read does not act, but what the getters declare for themselves they read to act.
+            if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
                 reads_acting.setdefault(key, (f, line))
         elif kind == EV_WRITE_READ:
-            # A reference to non-const hands the value on, a getter's file or not.
             reads_any.add(key)
-            reads_acting.setdefault(key, (f, line))
+            if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
+                reads_acting.setdefault(key, (f, line))
             sets.add(key)
         else:
             sets.add(key)
@@ -810,7 +857,7 @@ def hits(decls, events, unresolved, raw, root):
     words = None
     for key, d in decls.items():
         name = d["name"]
-        if not name or name.endswith("::") or d["union"]:
+        if not name or name.endswith("::") or d["union"] or ABI.match(d["file"]):
             continue
         short = name.rsplit("::", 1)[-1]
         if short in unresolved:
@@ -838,13 +885,12 @@ def run(root, build, jobs, allow=True, skip_prefixes=()):
     t0 = time.time()
     decls, events, unresolved, raw, errors, n = analyse(root, build, jobs, skip_prefixes)
     found = hits(decls, events, unresolved, raw, root)
-    kept = dict(KEPT)
     if allow:
-        kept.update(FIXED_ELSEWHERE)
+        kept = set(KEPT) | FIXED_ELSEWHERE | load_to_go_through()
+        new = [h for h in found if h[2] not in kept and not FIXED_ELSEWHERE_FILES.match(h[0])]
+        stale = sorted((set(KEPT) | load_to_go_through()) - {h[2] for h in found})
     else:
-        kept = {}
-    new = [h for h in found if h[2] not in kept]
-    stale = sorted(set(kept) - {h[2] for h in found}) if allow else []
+        new, stale = found, []
     return new, stale, errors, n, time.time() - t0, found
 
 
