@@ -56,16 +56,19 @@ LIBCLANG = "/usr/lib/llvm-14/lib/libclang-14.so.1"
 # Values that are kept on purpose: stored (and often answered by a getter or saved) and given no effect, or read and
 # left at their default by design. Name -> why.
 KEPT = {
-    "torvex::ChoiceSettings::thirdSound": "stored only; a third choice sound is given no effect",
-    "torvex::MenuBarState::hotZoneHeight":
+    "torvex::ChoiceSettings::thirdSound": ("stored only; a third choice sound is given no effect", None),
+    "torvex::MenuBarState::hotZoneHeight": (
         "stored only; the zone that slides the bar in follows the bar's background height scaled to the client width",
-    "torvex::BacklogLayout::labelSize": "accepted and stored; no visible effect in the view",
-    "torvex::BacklogLayout::labelColor": "accepted and stored; no visible effect in the view",
-    "torvex::BacklogLayout::portrait": "accepted and stored; no visible effect in the view",
-    "torvex::SystemScriptEngine::currentScope":
-        "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope",
-    "torvex::ScriptRuntime::VariableScope::parent": "the enclosing scope, empty for the global scope, the only one",
+        "MenuBar.setHotZoneHeight"),
+    "torvex::BacklogLayout::labelSize": ("accepted and stored; no visible effect in the view", "Backlog.setFontSize"),
+    "torvex::BacklogLayout::labelColor": ("accepted and stored; no visible effect in the view", "Backlog.setLabelColor"),
+    "torvex::BacklogLayout::portrait": ("accepted and stored; no visible effect in the view", "Backlog.setPortraitArea"),
+    "torvex::SystemScriptEngine::currentScope": (
+        "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
+    "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
 }
+# What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
+KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
 
 # TEMPORARY (fixed elsewhere): values that other changes wire while this check lands. Delete this section once
 # they are merged: each entry then stops being a hit, or shows as a new one.
@@ -78,12 +81,36 @@ FIXED_ELSEWHERE = {
 }
 FIXED_ELSEWHERE_FILES = re.compile(
     r"^runtime/(text/text_textures|game2d/modes/free_mode_host|game2d/host/game2d_host_values|"
-    r"game2d/[^ ]*game2d_debug_view|core/shell/run_loop|api/host/title_screen|api/system_screen_settings|"
-    r"api/host/system_screen_settings)\.(h|cpp)$|^runtime/save/system/")
+    r"game2d/[^ ]*game2d_debug_view|core/shell/run_loop)\.(h|cpp)$|^runtime/save/system/")
 
 # TEMPORARY (not yet gone through): the hits found when the check came, one a line in value_use_to_go_through.txt
 # with what is known of each. Each is to be wired, kept above with its reason, or removed, and its line deleted.
 TO_GO_THROUGH = os.path.join(HERE, "value_use_to_go_through.txt")
+
+
+def kept_rows_not_saying_so(root):
+    """The methods of KEPT whose row in docs/script-objects.md does not say that the value changes nothing."""
+    with open(os.path.join(root, "docs", "script-objects.md"), encoding="utf-8") as fh:
+        text = fh.read()
+    sections = {}
+    current = None
+    for line in text.split("\n"):
+        m = re.match(r"^## `(\w+)`", line)
+        if m:
+            current = m.group(1)
+            continue
+        m = re.match(r"^\| `(\w+)` \|", line)
+        if m and current is not None:
+            sections.setdefault((current, m.group(1)), line.rstrip("|").rsplit("|", 1)[-1].strip())
+    wrong = []
+    for name, (_, method) in sorted(KEPT.items()):
+        if method is None:
+            continue
+        obj, _, meth = method.partition(".")
+        does = sections.get((obj, meth))
+        if does is None or not KEPT_ROW_WORDS.search(does):
+            wrong.append("%s (%s): %s" % (method, name, does if does is not None else "no row"))
+    return wrong
 
 
 def load_to_go_through():
@@ -317,6 +344,8 @@ class Walker:
                 self.raw_records.setdefault(rk, set()).add("r")
 
     def function(self, c):
+        if c.kind.value in (K_METHOD, K_CONSTRUCTOR, K_DESTRUCTOR) and c.is_default_method():
+            return  # "= default": a body only the units that use it hold (a defaulted comparison is seen above)
         result = c.result_type if c.kind.value != K_CONSTRUCTOR else None
         children = list(c.get_children())
         is_ctor = c.kind.value == K_CONSTRUCTOR
