@@ -47,8 +47,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDERS = ("runtime/", "platform/", "tools/", "plugin/")
 GETTERS = re.compile(r"^(runtime/api/dispatch/|runtime/script/engine_queries[^/]*\.cpp$)")
-# The getters' own tables and helpers: what is declared there, the getters read for themselves.
-GETTER_DECLS = re.compile(r"^(runtime/api/dispatch/|runtime/script/engine_queries[^/]*$)")
+# The dispatcher's own tables and helpers (its folder, the binding layer's method tables, the expression queries'
+# table): what is declared there, the dispatcher reads to answer calls, which is what it does.
+GETTER_DECLS = re.compile(r"^(runtime/api/dispatch/|runtime/bind/|runtime/script/engine_queries[^/]*$)")
 # The structures of a plugin's binary interface: the other side, built apart, reads and fills them.
 ABI = re.compile(r"^(plugin/include/|runtime/plugins/[^/]*_abi\.h$)")
 LIBCLANG = "/usr/lib/llvm-14/lib/libclang-14.so.1"
@@ -149,8 +150,9 @@ RECORDS = {K_STRUCT, K_UNION, K_CLASS, K_CLASS_TEMPLATE, K_PARTIAL_SPEC}
 SCOPES = {K_NAMESPACE, K_LINKAGE_SPEC}
 
 NONE, READ, WRITE, RW = 0, 1, 2, 3
+CALL = 5  # read to be called: a hook or a function pointer that is run acts wherever it is run
 # Event kinds a worker sends back.
-EV_READ, EV_WRITE, EV_WRITE_READ, EV_SET_INIT = "r", "w", "rw", "i"
+EV_READ, EV_WRITE, EV_WRITE_READ, EV_SET_INIT, EV_CALL = "r", "w", "rw", "i", "c"
 
 
 def relative(root, path):
@@ -274,7 +276,7 @@ class Walker:
         r = self.rel(loc.file)
         if not r or r.startswith("-"):
             return
-        kind = EV_WRITE_READ if ctx == RW else EV_READ if ctx == READ else EV_WRITE
+        kind = {RW: EV_WRITE_READ, READ: EV_READ, CALL: EV_CALL}.get(ctx, EV_WRITE)
         self.events.add((key, kind, r, loc.line))
 
     def init_event(self, field, value_given, at):
@@ -667,6 +669,8 @@ class Walker:
                 children[0].hash == args[0].hash:
             # obj OP args: the object is argument 0
             obj_ctx = WRITE if spelled == "operator=" else (READ if d.is_const_method() else RW)
+            if spelled == "operator()":
+                obj_ctx = CALL if obj_ctx == READ else RW
             self.expr(args[0], obj_ctx, result_type)
             self.arguments(args[1:], params, d, result_type)
             for ch in children:
@@ -691,7 +695,7 @@ class Walker:
                     obj_ctx = READ if arrow or d.is_const_method() or d.is_static_method() else RW
                     self.expr(b, obj_ctx, result_type)
             elif ch.kind.is_expression():
-                self.expr(ch, READ if d is not None else RW, result_type)
+                self.expr(ch, CALL if d is not None else RW, result_type)
         self.arguments(args, params, d, result_type)
 
     def arguments(self, args, params, d, result_type):
@@ -875,6 +879,9 @@ def hits(decls, events, unresolved, raw, root):
             # A getter's read does not act, but what the getters declare for themselves they read to act.
             if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
                 reads_acting.setdefault(key, (f, line))
+        elif kind == EV_CALL:
+            reads_any.add(key)
+            reads_acting.setdefault(key, (f, line))
         elif kind == EV_WRITE_READ:
             reads_any.add(key)
             if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):

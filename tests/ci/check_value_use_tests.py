@@ -34,6 +34,7 @@ class HitsTest(unittest.TestCase):
             ("read only by an expression query", [("r", query), ("w", getter)], ["a"]),
             ("handed by reference inside a getter only", [("rw", getter)], ["a"]),
             ("handed by reference where it acts", [("rw", actor)], []),
+            ("a hook a getter's file runs", [("c", getter), ("w", actor)], []),
             ("never read", [("w", actor)], ["a"]),
             ("read, never assigned", [("r", actor)], ["b"]),
             ("read, given by an aggregate or a constructor's value", [("r", actor), ("i", actor)], []),
