@@ -246,9 +246,26 @@ class Walker:
                             "record": self.record_key(parent) if kind == K_FIELD else None,
                             "value_init": False,
                             "type": t.spelling,
+                            "guard": self.guard_type(t),
                         }
         self.decl_info[h] = key
         return key or None
+
+    def guard_type(self, t, depth=0):
+        """A type of the project's with a destructor of its own, or holding one: it acts by living (a guard)."""
+        rec = t.get_canonical().get_declaration()
+        if depth > 3 or rec is None or rec.kind.value not in RECORDS:
+            return False
+        r = self.rel(rec.location.file)
+        if not r or r.startswith("-"):
+            return False
+        for ch in rec.get_children():
+            k = ch.kind.value
+            if k == K_DESTRUCTOR and not ch.is_default_method():
+                return True
+            if k == K_FIELD and self.guard_type(ch.type, depth + 1):
+                return True
+        return False
 
     @staticmethod
     def constant(t, name):
@@ -907,6 +924,11 @@ def hits(decls, events, unresolved, raw, root):
                 words = word_counts(root)
             read = words.get(short, 0) >= 2
         if not read:
+            used = key in reads_any or key in sets
+            # A guard acts by living; a static that nothing uses but whose initialiser runs code is there for
+            # that code (a registration before main).
+            if d.get("guard") or (not used and d["value_init"] and d["record"] is None):
+                continue
             out.append((d["file"], d["line"], name, "a"))
             continue
         if d["const"] or d["value_init"]:
@@ -924,9 +946,14 @@ def run(root, build, jobs, allow=True, skip_prefixes=()):
     if allow:
         kept = set(KEPT) | FIXED_ELSEWHERE | load_to_go_through()
         new = [h for h in found if h[2] not in kept and not FIXED_ELSEWHERE_FILES.match(h[0])]
-        stale = sorted((set(KEPT) | load_to_go_through()) - {h[2] for h in found})
+        stale = sorted(set(KEPT) - {h[2] for h in found})
+        gone = sorted(load_to_go_through() - {h[2] for h in found})
     else:
-        new, stale = found, []
+        new, stale, gone = found, [], []
+    for name in gone:
+        # Another change wired or removed it: a note, not a failure, so that merges in any order pass.
+        print("check_value_use: %s is no longer a hit: delete its line in %s" % (name, os.path.basename(TO_GO_THROUGH)),
+              file=sys.stderr)
     return new, stale, errors, n, time.time() - t0, found
 
 
