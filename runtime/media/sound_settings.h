@@ -36,6 +36,8 @@ struct BgmFadeState {
   double target = 1.0;
   std::uint64_t start_tick = 0;
   std::uint32_t length_ms = 0;
+  double pending_target = 0.0;
+  std::uint32_t pending_length_ms = 0;
 };
 
 struct SoundSettings {

@@ -64,6 +64,8 @@ KEPT = {
     "torvex::BacklogLayout::labelSize": ("accepted and stored; no visible effect in the view", "Backlog.setFontSize"),
     "torvex::BacklogLayout::labelColor": ("accepted and stored; no visible effect in the view", "Backlog.setLabelColor"),
     "torvex::BacklogLayout::portrait": ("accepted and stored; no visible effect in the view", "Backlog.setPortraitArea"),
+    "torvex::BgmFadeState::pending_target": ("a pending-fade field of the fade state; only ever cleared", None),
+    "torvex::BgmFadeState::pending_length_ms": ("a pending-fade field of the fade state; only ever cleared", None),
     "torvex::SystemScriptEngine::currentScope": (
         "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
     "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
