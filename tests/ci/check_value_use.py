@@ -66,6 +66,10 @@ KEPT = {
     "torvex::BacklogLayout::portrait": ("accepted and stored; no visible effect in the view", "Backlog.setPortraitArea"),
     "torvex::BgmFadeState::pending_target": ("a pending-fade field of the fade state; only ever cleared", None),
     "torvex::BgmFadeState::pending_length_ms": ("a pending-fade field of the fade state; only ever cleared", None),
+    "torvex::tac::TacticsCursor::fastStep": ("the board cursor's default; nothing changes it", None),
+    "torvex::tac::TacticsCursor::edgeMargin": ("the board cursor's default; nothing changes it", None),
+    "torvex::tac::TacticsCursor::dragDistance": ("the board cursor's default; nothing changes it", None),
+    "torvex::tac::TacticsCursor::longPressTime": ("the board cursor's default; nothing changes it", None),
     "torvex::SystemScriptEngine::currentScope": (
         "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
     "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
