@@ -6,8 +6,10 @@ parsed with libclang (python3-clang-14), in parallel, and every use of a data me
 storage (a global, a static member, a function's static) declared in those folders is sorted as a read, a write or an
 initialisation. A use in tests/ counts for nothing. Two kinds of hit, one line each ("file:line: name (a)"):
 
-(a) a member or static that nothing reads, or that only script getters read (runtime/api/dispatch/ and
-    runtime/script/engine_queries*.cpp): a script can set it and ask it back, and nothing that acts reads it;
+(a) a member or static that nothing reads, or that only script getters read (runtime/script/engine_queries*.cpp,
+    and in runtime/api/dispatch/ a read that goes into the call's answer, an argument of ApiCall's methods, or a
+    reference handed on there, which fills it from the call): a script can set it and ask it back, and nothing
+    that acts reads it;
 (b) a member or static that is read and that nothing assigns after its initialiser: it always holds its default
     (the other half of two copies of one setting, or a flag only tests set).
 
@@ -158,7 +160,7 @@ SCOPES = {K_NAMESPACE, K_LINKAGE_SPEC}
 NONE, READ, WRITE, RW = 0, 1, 2, 3
 CALL = 5  # read to be called: a hook or a function pointer that is run acts wherever it is run
 # Event kinds a worker sends back.
-EV_READ, EV_WRITE, EV_WRITE_READ, EV_SET_INIT, EV_CALL = "r", "w", "rw", "i", "c"
+EV_READ, EV_WRITE, EV_WRITE_READ, EV_SET_INIT, EV_CALL, EV_ANSWER = "r", "w", "rw", "i", "c", "ra"
 
 
 def relative(root, path):
@@ -182,6 +184,7 @@ class Walker:
         self.raw_records = {}  # record key -> set of "r"/"w"
         self.walked_tops = set()
         self.errors = []
+        self.answering = 0  # inside the arguments of a script call's answer (ApiCall's methods)
 
     # --- places -------------------------------------------------------------------------------------------------
     def rel(self, f):
@@ -299,7 +302,7 @@ class Walker:
         r = self.rel(loc.file)
         if not r or r.startswith("-"):
             return
-        kind = {RW: EV_WRITE_READ, READ: EV_READ, CALL: EV_CALL}.get(ctx, EV_WRITE)
+        kind = {RW: EV_WRITE_READ, READ: EV_ANSWER if self.answering else EV_READ, CALL: EV_CALL}.get(ctx, EV_WRITE)
         self.events.add((key, kind, r, loc.line))
 
     def init_event(self, field, value_given, at):
@@ -706,6 +709,17 @@ class Walker:
                 if ch.hash not in arg_hashes:
                     self.expr(ch, READ, result_type) if ch.kind.is_expression() else None
             return
+        # A method of the script call (its answer, its arguments): what goes into it is the call's answer.
+        answer = is_method and d.semantic_parent is not None and d.semantic_parent.spelling == "ApiCall"
+        if answer:
+            self.answering += 1
+        try:
+            self.plain_call(children, args, arg_hashes, params, d, is_method, result_type)
+        finally:
+            if answer:
+                self.answering -= 1
+
+    def plain_call(self, children, args, arg_hashes, params, d, is_method, result_type):
         # callee first: obj.method(...) or a function (pointer)
         for ch in children:
             if ch.hash in arg_hashes:
@@ -897,10 +911,12 @@ def hits(decls, events, unresolved, raw, root):
     reads_any = set()
     sets = set()
     for key, kind, f, line in events:
-        if kind == EV_READ:
+        if kind in (EV_READ, EV_ANSWER):
             reads_any.add(key)
-            # A getter's read does not act, but what the getters declare for themselves they read to act.
-            if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
+            # A getter's read does not act: an expression query's, and in the dispatcher a read that goes into a
+            # call's answer. What the dispatcher declares for itself it reads to act.
+            getter = GETTERS.match(f) and (kind == EV_ANSWER or not f.startswith("runtime/api/dispatch/"))
+            if not getter or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
                 reads_acting.setdefault(key, (f, line))
         elif kind == EV_CALL:
             reads_any.add(key)

@@ -30,7 +30,8 @@ class HitsTest(unittest.TestCase):
         cases = [
             # (what, uses, expected hits)
             ("read where it acts and assigned", [("r", actor), ("w", getter)], []),
-            ("read only by a getter", [("r", getter), ("w", getter)], ["a"]),
+            ("read only into a script call's answer", [("ra", getter), ("w", getter)], ["a"]),
+            ("read by a dispatcher's method to act", [("r", getter), ("w", getter)], []),
             ("read only by an expression query", [("r", query), ("w", getter)], ["a"]),
             ("handed by reference inside a getter only", [("rw", getter)], ["a"]),
             ("handed by reference where it acts", [("rw", actor)], []),
