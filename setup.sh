@@ -5,7 +5,8 @@
 # (`setup.sh sanitize`, build folder build-asan), or builds every libFuzzer
 # target with clang and runs each briefly from its corpus (`setup.sh fuzz`,
 # build folder build-fuzz), or both of the last two from that one clang
-# build (`setup.sh checks`, what CI runs after the tests), or the programs
+# build and then the check that every member and static acts
+# (`setup.sh checks`, what CI runs after the tests), or the programs
 # of code shared between threads under ThreadSanitizer (`setup.sh tsan`,
 # build folder build-tsan).
 set -euo pipefail
@@ -22,13 +23,16 @@ PACKAGES=(
   python3 openssl
 )
 
-# The fuzz build needs clang's sanitizer and libFuzzer runtime too.
+# The fuzz build needs clang's sanitizer and libFuzzer runtime too; the
+# checks read the sources through libclang's Python bindings as well.
 FUZZ_PACKAGES=(libclang-rt-14-dev)
+CHECKS_PACKAGES=(python3-clang-14)
 
 mode=${1:-run}
 case "$mode" in
   run|test|sanitize|tsan) ;;
-  fuzz|checks) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  checks) PACKAGES+=("${FUZZ_PACKAGES[@]}" "${CHECKS_PACKAGES[@]}") ;;
   *) echo "usage: $0 run|test|sanitize|tsan|fuzz|checks" >&2; exit 2 ;;
 esac
 
@@ -170,5 +174,14 @@ if [ "$mode" = checks ]; then
   step_begin
   ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)" || status=$?
   step_end "$mode fuzz"
+  # Every member and static of the engine, its tools and plugins is read
+  # where it acts and assigned after its initialiser (tests/ci/check_value_use.py,
+  # docs/testing.md); the check's own fixture must give its hits first.
+  step_begin
+  py=python3
+  [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  "$py" tests/ci/check_value_use.py --self-test || status=1
+  "$py" tests/ci/check_value_use.py --build "$build" --jobs "$(nproc)" || status=1
+  step_end "$mode value use"
 fi
 exit "$status"

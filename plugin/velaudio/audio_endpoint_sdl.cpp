@@ -366,7 +366,6 @@ class SdlWaveOut final : public WaveOutDevice {
     for (auto& p : m_pending) p.header->flags = (p.header->flags & ~kHeaderInQueue) | kHeaderDone;
     m_pending.clear();
     m_total = 0;
-    m_consumed_base = 0;
     return 0;
   }
   int Close() override {
@@ -417,7 +416,6 @@ class SdlWaveOut final : public WaveOutDevice {
   std::mutex m_mutex;
   std::deque<Pending> m_pending;
   std::uint64_t m_total = 0;
-  std::uint64_t m_consumed_base = 0;
   bool m_closed = false;
   std::thread m_thread;
 };

@@ -36,7 +36,6 @@ struct LogState {
   std::uint64_t last_flush = 0;
   // Read without the lock by the frame tick: a stale read only delays a flush.
   std::atomic<bool> flush_pending{false};
-  std::atomic<std::uint64_t> pending_since{0};
   DelayedLogFlush flusher{[] { FlushPendingDebugLog(); }};
   // Held on the file while this process writes it. A second copy of the
   // game logs its start-up before the single-instance check stops it; it
@@ -149,10 +148,7 @@ void AppendDebugLogFile(const char* message, bool force) {
   if (!force) {
     std::uint64_t now = NowMs();
     if (now - s.last_flush < 200) {
-      if (!s.flush_pending) {
-        s.flush_pending = true;
-        s.pending_since = now;
-      }
+      s.flush_pending = true;
       s.flusher.Note();
     } else {
       s.last_flush = now;

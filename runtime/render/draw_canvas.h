@@ -96,7 +96,6 @@ struct CanvasTextureCache {
   CanvasTextureEntry screen;
   std::map<int, CanvasTextureEntry> targets;
   std::uint64_t composedRevision = 0;
-  bool drawnLastTime = false;
   bool dirty = false;
 };
 CanvasTextureCache& GetCanvasTextureCache();

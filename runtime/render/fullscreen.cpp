@@ -29,7 +29,6 @@ bool FullscreenManager::SetFullscreen(FullscreenWindow* window, GpuSwapChain*, b
     }
     m_saved_rect = rect;
     m_saved_style = window->GetFrameStyle();
-    m_saved_state = true;
     m_saved_menu = window->HasMenuBar();
     if (m_saved_menu) {
       window->DeferSwapChainResize(true);

@@ -58,7 +58,6 @@ class FullscreenManager final {
   bool m_fullscreen = false;
   WindowRect m_saved_rect;
   WindowFrameStyle m_saved_style;
-  bool m_saved_state = false;
   bool m_saved_menu = false;  ///< a menu bar was detached on entering
 };
 

@@ -75,7 +75,6 @@ inline constexpr std::size_t kV2Salt = 48;
 inline constexpr std::size_t kV2IndexIv = 64;
 
 // Index records.
-inline constexpr std::size_t kPackRecordHead = 32;
 inline constexpr std::size_t kPackRecordSizeV1 = 32;
 inline constexpr std::size_t kPackRecordSizeV2 = 48;
 inline constexpr std::size_t kPackRecordSizeV3 = 64;

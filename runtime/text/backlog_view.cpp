@@ -92,7 +92,6 @@ struct ViewState {
   std::array<std::array<int, 4>, kAssets.size()> textures{};
   std::vector<int> speakerTextures, textTextures;
   std::map<char, int> nameTextures;
-  std::int32_t chosenEntry = -1;
 };
 
 ViewState& V() {
@@ -267,7 +266,6 @@ int StatedTexture(int asset, int state) { return V().textures[static_cast<std::s
 // Confirms and requests the jump to an entry; closes the view when agreed.
 void AskJump(std::int32_t entry) {
   ViewState& v = V();
-  v.chosenEntry = entry;
   GetConfirmDialogContext().backlog_entry = entry;
   if (!ConfirmByKind("backlogJump")) {
     v.pressedJump = -1;

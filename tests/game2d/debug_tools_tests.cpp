@@ -507,7 +507,7 @@ TEST(HostDebugViewTest, TheDebugViewLooksThroughTheCameraEachModesPictureIsDrawn
        [&tactics] {
          tac::TacticsBoardCamera& camera = tactics.State().screen->camera;
          camera.SetMap(200, 40, 16, 16);
-         camera.FollowCell(2, 2);
+         camera.FollowCell(2, 2, 3);
          camera.camera_x = 150.5f * 16;
          camera.camera_y = 25.5f * 16;
        },

@@ -218,7 +218,7 @@ TEST_F(Game2DShownViewTest, EachModesSoundAtTheHeroIsCentredAndItsZoomedWeatherF
       ASSERT_NE(m_tactics.State().screen, nullptr);
       board_camera = &m_tactics.State().screen->camera;
       board_camera->SetMap(200, 40, 16, 16);
-      board_camera->FollowCell(2, 2);
+      board_camera->FollowCell(2, 2, 3);
     }
     ASSERT_TRUE(host().LoadWeather("snow", &error)) << error;
     step(c.mode, 1);

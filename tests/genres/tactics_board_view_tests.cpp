@@ -32,8 +32,8 @@ TEST(TacticsBoardCamera, SmallMapStaysCentredWhateverTheCursor) {
   camera.view_height = 240;
   camera.SetMap(10, 5, 16, 16);  // 160 x 80 map pixels
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {9, 4}, {5, 2}, {-3, 40}}) {
-    camera.FollowCell(x, y);
-    camera.Frame(1, 1.0f, 0, 0, x, y);
+    camera.FollowCell(x, y, 3);
+    camera.Frame(1, 1.0f, 0, 0, x, y, 3);
     EXPECT_FLOAT_EQ(camera.camera_x, 80.0f) << x << "," << y;
     EXPECT_FLOAT_EQ(camera.camera_y, 40.0f) << x << "," << y;
   }
@@ -43,13 +43,13 @@ TEST(TacticsBoardCamera, ZoomAtOrBelowTheFloorIsOne) {
   for (const float zoom : {0.0f, -2.0f, 0.05f, std::nanf("")}) {
     TacticsBoardCamera camera;
     camera.SetMap(100, 100, 16, 16);
-    const vk2d::SpriteView2D view = camera.Frame(1, zoom, 0, 0, 50, 50);
+    const vk2d::SpriteView2D view = camera.Frame(1, zoom, 0, 0, 50, 50, 3);
     EXPECT_FLOAT_EQ(view.zoom, 1.0f) << zoom;
     EXPECT_FLOAT_EQ(camera.zoom, 1.0f);
     EXPECT_TRUE(std::isfinite(camera.camera_x));
   }
   TacticsBoardCamera kept;
-  EXPECT_FLOAT_EQ(kept.Frame(1, 0.06f, 0, 0, 0, 0).zoom, 0.06f);
+  EXPECT_FLOAT_EQ(kept.Frame(1, 0.06f, 0, 0, 0, 0, 3).zoom, 0.06f);
 }
 
 TEST(TacticsBoardCamera, FollowsWithMarginClampsAndSnapsToScreenPixels) {
@@ -57,15 +57,15 @@ TEST(TacticsBoardCamera, FollowsWithMarginClampsAndSnapsToScreenPixels) {
   camera.view_width = 320;
   camera.view_height = 240;
   camera.SetMap(100, 100, 16, 16);
-  camera.Frame(1, 1.0f, 0, 0, 0, 0);
+  camera.Frame(1, 1.0f, 0, 0, 0, 0, 3);
   // Placed on cell 0,0 and clamped into the map's corner.
   EXPECT_FLOAT_EQ(camera.camera_x, 160.0f);
   EXPECT_FLOAT_EQ(camera.camera_y, 120.0f);
   // Cell 17 (x 272..288) with a margin of 3 cells: the view's right edge
   // goes to 288 + 48.
-  camera.FollowCell(17, 0);
+  camera.FollowCell(17, 0, 3);
   EXPECT_FLOAT_EQ(camera.camera_x, 336.0f - 160.0f);
-  camera.FollowCell(99, 99);
+  camera.FollowCell(99, 99, 3);
   EXPECT_FLOAT_EQ(camera.camera_x, 1600.0f - 160.0f) << "never past the map's end";
   EXPECT_FLOAT_EQ(camera.camera_y, 1600.0f - 120.0f);
 
@@ -74,19 +74,19 @@ TEST(TacticsBoardCamera, FollowsWithMarginClampsAndSnapsToScreenPixels) {
   zoomed.view_width = 333;
   zoomed.view_height = 187;
   zoomed.SetMap(100, 100, 16, 16);
-  zoomed.Frame(1, 2.0f, 0, 0, 20, 20);
+  zoomed.Frame(1, 2.0f, 0, 0, 20, 20, 3);
   for (int i = 0; i < 40; ++i) {
     zoomed.camera_x += 0.37f;
     zoomed.camera_y += 0.61f;
-    const vk2d::SpriteView2D view = zoomed.Frame(1, 2.0f, 0, 0, 20, 20);
+    const vk2d::SpriteView2D view = zoomed.Frame(1, 2.0f, 0, 0, 20, 20, 3);
     EXPECT_FLOAT_EQ(view.scrollX * 2.0f, std::round(view.scrollX * 2.0f)) << i;
     EXPECT_FLOAT_EQ(view.scrollY * 2.0f, std::round(view.scrollY * 2.0f)) << i;
     EXPECT_FLOAT_EQ(zoomed.camera_x, 333.0f / 2.0f + view.scrollX);
   }
-  const vk2d::SpriteView2D scaled = zoomed.Frame(3, 2.0f, 1.4f, -2.6f, 20, 20);
+  const vk2d::SpriteView2D scaled = zoomed.Frame(3, 2.0f, 1.4f, -2.6f, 20, 20, 3);
   EXPECT_FLOAT_EQ(scaled.offsetX, 1.0f);
   EXPECT_FLOAT_EQ(scaled.offsetY, -3.0f);
-  EXPECT_FLOAT_EQ(zoomed.Frame(1, 2.0f, 1.4f, 0, 20, 20).offsetX, 1.4f);
+  EXPECT_FLOAT_EQ(zoomed.Frame(1, 2.0f, 1.4f, 0, 20, 20, 3).offsetX, 1.4f);
 }
 
 // Frames on which a direction held from frame 0 counts as pressed.
@@ -385,7 +385,7 @@ struct TacScreenFixture {
 
 TEST(TacticsScreenDrawing, BoardViewInWorldPixelsAndCursorByPhase) {
   TacScreenFixture f;
-  f.camera.Frame(1, 2.0f, 0, 0, 20, 20);
+  f.camera.Frame(1, 2.0f, 0, 0, 20, 20, 3);
   f.ui.overlay.move_cells = {820, 821, 0};  // cells 20,20 and 21,20 in view, 0,0 out of it
   f.ui.overlay.cursor_x = f.ui.overlay.cursor_y = 20;
   f.frame.phase = 3;

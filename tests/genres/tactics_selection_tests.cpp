@@ -449,6 +449,24 @@ TEST(TacticsBattleScreen, TargetChoiceStepsConfirmsAndCancels) {
   EXPECT_EQ(frame(0), kTacTargetCancel) << "nothing to aim at";
 }
 
+TEST(TacticsBattleScreen, TheCameraKeepsTheCursorsEdgeMarginFromTheViewsEdge) {
+  // A 320 x 240 view over 100 x 100 cells of 16 pixels, placed on cell 0,0
+  // (the view's right edge at 320); the cursor then goes to cell 19 (x 304
+  // up to 320): the right edge goes to 320 + margin x 16 when that is further.
+  for (const auto& [margin, camera_x] : std::vector<std::pair<int, float>>{{3, 208.0f}, {1, 176.0f}, {0, 160.0f}}) {
+    TacticsBattleScreen screen;
+    screen.camera.view_width = 320;
+    screen.camera.view_height = 240;
+    screen.camera.SetMap(100, 100, 16, 16);
+    screen.ui.cursor.SetBoardSize(100, 100);
+    screen.ui.cursor.edgeMargin = margin;
+    screen.SetCursor(0, 0);
+    EXPECT_FLOAT_EQ(screen.camera.camera_x, 160.0f);
+    screen.SetCursor(19, 0);
+    EXPECT_FLOAT_EQ(screen.camera.camera_x, camera_x) << "margin " << margin;
+  }
+}
+
 TEST(TacticsBattleScreen, CommandMenuAnswersTheCommandId) {
   TacticsBattleScreen screen;
   Game2DRawInput raw;

@@ -229,7 +229,7 @@ constexpr ApiMethod kBacklog[] = {
     // args: family: text = "Meiryo"; answer: "Backlog.setFont ok"; does: the backlog's font family
     {"setFont", &SetFont},
     // args: text: real = 14, speaker: real = text, label: real = 13; answer: "Backlog.setFontSize ok"; does: the sizes
-    //   of the backlog's text, speaker names and labels
+    //   of the backlog's text and speaker names; the label size is stored only and changes nothing on the screen
     {"setFontSize", &SetFontSize},
     // args: r: int = 220, g: int = 100, b: int = 130; answer: "Backlog.setSpeakerColor ok"; does: the colour of speaker
     //   names
@@ -237,8 +237,8 @@ constexpr ApiMethod kBacklog[] = {
     // args: r: int = 60, g: int = 60, b: int = 60; answer: "Backlog.setTextColor ok"; does: the colour of the lines'
     //   text
     {"setTextColor", &SetTextColor},
-    // args: r: int = 240, g: int = 240, b: int = 240; answer: "Backlog.setLabelColor ok"; does: the colour of the
-    //   labels
+    // args: r: int = 240, g: int = 240, b: int = 240; answer: "Backlog.setLabelColor ok"; does: stores a label colour
+    //   (each channel clamped to 0..255) that changes nothing on the screen: the label is its picture alone
     {"setLabelColor", &SetLabelColor},
     // args: none; answer: "Backlog.resetTextures ok"; does: reads the backlog screen's pictures again
     {"resetTextures", &ResetTextures},
@@ -251,8 +251,8 @@ constexpr ApiMethod kBacklog[] = {
     // args: x: int = 64, y: int = 22, w: int = 1152, h: int = 110, gap: int = 1, rows: int = 5; answer:
     //   "Backlog.setRowArea ok"; does: the first row's rectangle, the gap between rows and how many rows a page shows
     {"setRowArea", &SetRowArea},
-    // args: x: int = 8, y: int = 12, w: int = 108, h: int = 86; answer: "Backlog.setPortraitArea ok"; does: where in a
-    //   row the speaker's face sits
+    // args: x: int = 8, y: int = 12, w: int = 108, h: int = 86; answer: "Backlog.setPortraitArea ok"; does: stores a
+    //   rectangle for a face in a row that changes nothing on the screen: the rows show no face
     {"setPortraitArea", &SetPortraitArea},
     // args: x: int = 124, y: int = 8, w: int = 148, h: int = 24; answer: "Backlog.setSpeakerArea ok"; does: where in a
     //   row the speaker's name sits

@@ -182,8 +182,8 @@ constexpr ApiMethod kMenuBarMethods[] = {
     //   "MenuBar.addButton ok"; does: adds a picture button to the bar; clicking it runs the code registered for the
     //   action id
     {"addButton", &MenuBarAddButtonRow},
-    // args: px: int = 10; answer: "MenuBar.setHotZoneHeight ok"; does: how near the top the pointer must come to bring
-    //   the bar in
+    // args: px: int = 10; answer: "MenuBar.setHotZoneHeight ok"; does: stores a height that changes nothing: the
+    //   zone at the top that brings the bar in is as high as the bar's background picture scaled to the window's width
     {"setHotZoneHeight", &SetHotZoneHeight},
     // args: mode: "slide" or "inplace"; answer: "MenuBar.setDisplayMode slide" or "... inplace"; does: whether the bar
     //   slides in, or stays in place and turns opaque when pointed at

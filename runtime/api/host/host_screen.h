@@ -197,7 +197,6 @@ struct HostScreen {
   EventCgState eventCg;
   std::array<SpriteSlot, kSpriteLayerCount> sprites;
   std::int32_t blendMode = 0;  ///< the current blend mode (BlendMode.set)
-  std::int32_t globalTextureFilter = -1;
   std::map<int, int> pendingVisiblePercent;
   std::map<std::string, int> fitPercent;  ///< lower-case character folder to percent
   std::int32_t standOffsetY = 0;          ///< added to placed characters, -2160..2160

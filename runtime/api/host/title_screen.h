@@ -163,7 +163,7 @@ struct MenuBarState {
   double slideStartTick = 0;
   float slideStartValue = 0;
   std::string hoverSound, clickSound;
-  std::int32_t hotZoneHeight = 10;  ///< pixels at the top that slide the bar in
+  std::int32_t hotZoneHeight = 10;  ///< stored only: the zone that slides the bar in follows the background's height
 };
 
 struct TitleState {

@@ -17,8 +17,6 @@
 namespace torvex::game2d {
 namespace {
 
-constexpr const char* kRpgHostNoDatabase = "表一式がありません";
-
 float RpgHostZoom(float zoom) { return std::max(zoom, 0.05f); }
 
 std::int32_t RpgHostCell(float pixels, std::int32_t tile) {

@@ -266,7 +266,8 @@ bool Game2DTacticsHost::ViewScroll(float zoom, double /*interpolation*/, float* 
   tac::TacticsBoardCamera camera = s.screen->camera;
   camera.view_width = static_cast<float>(s.viewWidth);
   camera.view_height = static_cast<float>(s.viewHeight);
-  const vk2d::SpriteView2D view = camera.Frame(1, zoom, 0, 0, s.screen->ui.cursor.X(), s.screen->ui.cursor.Y());
+  const vk2d::SpriteView2D view = camera.Frame(1, zoom, 0, 0, s.screen->ui.cursor.X(), s.screen->ui.cursor.Y(),
+                                                        s.screen->ui.cursor.edgeMargin);
   *x = view.scrollX;
   *y = view.scrollY;
   return true;

@@ -78,7 +78,7 @@ void TacticsBattleScreen::SetCursor(std::int32_t x, std::int32_t y) {
   ui.cursor.SetCell(x, y);
   ui.overlay.cursor_x = ui.cursor.X();
   ui.overlay.cursor_y = ui.cursor.Y();
-  camera.FollowCell(ui.cursor.X(), ui.cursor.Y());
+  camera.FollowCell(ui.cursor.X(), ui.cursor.Y(), ui.cursor.edgeMargin);
 }
 
 void TacticsBattleScreen::OpenCommands(const std::vector<std::int32_t>& commands) {
@@ -109,7 +109,7 @@ std::int32_t TacticsBattleScreen::TargetInput(TacticsAim* aim, const TacticsPrev
   if (aim->target_index != before) {
     dc.PlaySound("cursor");
     UpdateTacticsTargetPreview(preview, actions_read, *aim, &ui);
-    camera.FollowCell(ui.cursor.X(), ui.cursor.Y());
+    camera.FollowCell(ui.cursor.X(), ui.cursor.Y(), ui.cursor.edgeMargin);
   }
   if (cancel || (t & kUiNavCancel) != 0) {
     dc.PlaySound("cancel");
@@ -131,7 +131,7 @@ TacticsScreenDrawn TacticsBattleScreen::DrawFrame(vk2d::ISpriteBatch2D* batch, c
                                                   float offset_y) {
   if (batch == nullptr) return {};
   const vk2d::SpriteView2D view =
-      camera.Frame(pixel_scale, zoom, offset_x, offset_y, ui.cursor.X(), ui.cursor.Y());
+      camera.Frame(pixel_scale, zoom, offset_x, offset_y, ui.cursor.X(), ui.cursor.Y(), ui.cursor.edgeMargin);
   batch->SetView(view);
   TacticsScreenFrame frame = sources.frame;
   const bool board_shown = sources.map != nullptr && m_board != nullptr;

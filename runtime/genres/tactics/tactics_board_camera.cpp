@@ -52,7 +52,7 @@ void TacticsBoardCamera::Clamp() {
   camera_y = TacClampAxis(camera_y, view_height / z, static_cast<float>(m_rows * m_tileHeight));
 }
 
-void TacticsBoardCamera::FollowCell(std::int32_t column, std::int32_t row) {
+void TacticsBoardCamera::FollowCell(std::int32_t column, std::int32_t row, std::int32_t margin_cells) {
   if (!HasMap()) return;
   const float tw = static_cast<float>(m_tileWidth), th = static_cast<float>(m_tileHeight);
   if (!placed) {
@@ -70,14 +70,14 @@ float TacticsBoardCamera::OriginX() const { return camera_x - view_width / Zoom(
 float TacticsBoardCamera::OriginY() const { return camera_y - view_height / Zoom() / 2.0f; }
 
 vk2d::SpriteView2D TacticsBoardCamera::Frame(std::int32_t scale, float new_zoom, float extra_x, float extra_y,
-                                             std::int32_t cursor_x, std::int32_t cursor_y) {
+                                             std::int32_t cursor_x, std::int32_t cursor_y, std::int32_t margin_cells) {
   zoom = new_zoom > kTacMinZoom ? new_zoom : 1.0f;
   vk2d::SpriteView2D view;
   view.zoom = zoom;
   view.offsetX = extra_x;
   view.offsetY = extra_y;
   if (!HasMap()) return view;
-  if (!placed) FollowCell(cursor_x, cursor_y);
+  if (!placed) FollowCell(cursor_x, cursor_y, margin_cells);
   Clamp();
   // Whole screen pixels: the scroll is a multiple of 1 / zoom map pixels.
   const float hw = view_width / 2.0f, hh = view_height / 2.0f;

@@ -31,8 +31,6 @@ class TacticsBoardCamera final {
   /// The world point at the centre of the view, in map pixels.
   float camera_x = 0.0f, camera_y = 0.0f;
   bool placed = false;
-  /// Cells kept between a followed cell and the view's edge.
-  std::int32_t margin_cells = 3;
 
   /// The map the camera looks at; no map (0 cells) stops every camera move.
   void SetMap(std::int32_t columns, std::int32_t rows, std::int32_t tile_width, std::int32_t tile_height);
@@ -41,15 +39,16 @@ class TacticsBoardCamera final {
   std::int32_t TileHeight() const { return m_tileHeight; }
 
   /// Once per drawn frame: takes the zoom (1 for 0.05 or less), places the
-  /// camera on the cursor cell when it has not been placed, clamps and
-  /// snaps. The view is {offset, zoom, 0, extra}; with a scale above 1 the
+  /// camera on the cursor cell (FollowCell with the cursor's margin) when it
+  /// has not been placed, clamps and snaps. The view is {offset, zoom, 0, extra}; with a scale above 1 the
   /// extra offset is rounded to whole pixels.
   vk2d::SpriteView2D Frame(std::int32_t scale, float new_zoom, float extra_x, float extra_y, std::int32_t cursor_x,
-                           std::int32_t cursor_y);
+                           std::int32_t cursor_y, std::int32_t margin_cells);
   void Clamp();
   /// Scrolls the least that keeps the cell `margin_cells` away from the
-  /// edges, then clamps; an unplaced camera is put on the cell first.
-  void FollowCell(std::int32_t column, std::int32_t row);
+  /// edges (the cursor's edge margin), then clamps; an unplaced camera is put
+  /// on the cell first.
+  void FollowCell(std::int32_t column, std::int32_t row, std::int32_t margin_cells);
   /// The world position of the view's top-left corner.
   float OriginX() const;
   float OriginY() const;

@@ -36,6 +36,7 @@ class TacticsCursor final {
   float repeatInterval = 0.06f;
   /// Cells per step with the fast button; at least 1 is used.
   std::int32_t fastStep = 4;
+  /// Cells the battle view keeps between the cursor and the view's edge when it scrolls.
   std::int32_t edgeMargin = 3;
   float dragDistance = 12.0f;
   float longPressTime = 0.5f;

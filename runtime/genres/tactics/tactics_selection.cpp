@@ -145,7 +145,7 @@ TacticsSelectOutcome TacticsSelection::Step(const TacticsBoardInput& input, cons
   if (input.cursor_moved) {
     SetCursor(input.cursor_x, input.cursor_y);
     Play("cursor");
-    if (camera != nullptr) camera->FollowCell(ui->cursor.X(), ui->cursor.Y());
+    if (camera != nullptr) camera->FollowCell(ui->cursor.X(), ui->cursor.Y(), ui->cursor.edgeMargin);
     if (selected_unit >= 0) {
       const bool reachable = reach.CanStop(ui->cursor.X(), ui->cursor.Y());
       ui->overlay.path_cells = reachable ? reach.PathTo(ui->cursor.X(), ui->cursor.Y()) : std::vector<std::int32_t>{};

@@ -278,7 +278,6 @@ void MovieSurfaces::ReleaseTexture(int i) {
   if (s.textureId != 0) GetMovieTextureTarget().Release(s.textureId);
   s.textureId = s.textureWidth = s.textureHeight = 0;
   s.shown = ShownMovieFrame{};
-  s.framePresent = false;
 }
 
 void MovieSurfaces::ForgetTexturesAfterDeviceReset() {
@@ -293,8 +292,6 @@ void MovieSurfaces::ForgetTexturesAfterDeviceReset(std::uint32_t device_generati
   m_texture_generation = texture_generation;
   for (MovieSurface& s : m_surfaces) {
     s.textureId = s.textureWidth = s.textureHeight = 0;
-    s.framePresent = false;
-    s.lastFrameIndex = -1;
   }
   BgMovieHost& bg = BgMovieHost::Instance();
   bg.textureId = bg.textureWidth = bg.textureHeight = 0;
@@ -312,15 +309,12 @@ void MovieSurfaces::Close(int i) {
   ReleaseTexture(i);
   RemoveLayerMovieTempFile(&s.tempFile);
   s.entryKey = 0;
-  s.openAttempted = false;
   s.lastVolume = -1;
-  s.lastFrameIndex = -1;
 }
 
 bool MovieSurfaces::Open(int i, const MaskLayerMovieEntry& entry) {
   MovieSurface& s = Surface(i);
   s.entryKey = entry.key;
-  s.openAttempted = true;
   if (!BindMovieSurfaceDll(*this)) return false;
   std::string path;
   PackedMovieRange range;
@@ -377,7 +371,6 @@ bool MovieSurfaces::CopyFrame(int i, int upload_slot) {
       w <= 0 || h <= 0 || stride <= 0) {
     return false;
   }
-  s.framePresent = true;
   return PutChangedMovieFrame(upload_slot, &s.pixels, &s.shown, w, h, stride, &s.textureId, &s.textureWidth,
                               &s.textureHeight);
 }

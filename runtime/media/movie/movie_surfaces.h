@@ -101,13 +101,10 @@ struct MaskLayerMovieEntry {
 struct MovieSurface {
   TXMovieHandle* player = nullptr;
   std::uint32_t entryKey = 0;
-  bool openAttempted = false;
-  bool framePresent = false;
   int textureId = 0;
   int textureWidth = 0;
   int textureHeight = 0;
   int lastVolume = -1;
-  int lastFrameIndex = -1;
   std::vector<std::uint8_t> pixels;
   ShownMovieFrame shown;
   std::string tempFile;

@@ -1,0 +1,1061 @@
+#!/usr/bin/env python3
+"""Finds the members and statics whose value acts nowhere, over the compiler's own view of the sources.
+
+Every translation unit of runtime/, platform/, tools/ and plugin/ that the build's compile_commands.json names is
+parsed with libclang (python3-clang-14), in parallel, and every use of a data member or of a variable of static
+storage (a global, a static member, a function's static) declared in those folders is sorted as a read, a write or an
+initialisation. A use in tests/ counts for nothing. Two kinds of hit, one line each ("file:line: name (a)"):
+
+(a) a member or static that nothing reads, or that only script getters read (runtime/script/engine_queries*.cpp,
+    and in runtime/api/dispatch/ a read that goes into the call's answer, an argument of ApiCall's methods, or a
+    reference handed on there, which fills it from the call): a script can set it and ask it back, and nothing
+    that acts reads it;
+(b) a member or static that is read and that nothing assigns after its initialiser: it always holds its default
+    (the other half of two copies of one setting, or a flag only tests set).
+
+A use is
+- a write: the left side of "=" (or a class type's operator=);
+- a read and a write: a compound assignment, "++" and "--", its address taken (a pointer to it, also a pointer to
+  member), a reference to non-const bound to it (an argument, a reference variable, a range-for's loop variable, a
+  returned reference), a non-const member function called on it, an argument of a call the compiler cannot resolve
+  (a template's dependent call). A read of a save's field to write it and a write of it from a save therefore count
+  as a read and a write, like any other;
+- an initialisation: its default member initialiser, a constructor's initialiser list, an aggregate's braced
+  initialiser. For (b), an aggregate's element and a constructor's initialiser that takes a value (a parameter,
+  another member, a call) count as an assignment; one that gives a constant is the default again;
+- a read: every other use, "(void)x" and sizeof excepted. A member of a member ("a.b.c") passes its use on to the
+  members it is reached through ("a" and "b"), not through a pointer ("p->c" reads p). A pointer to a structure
+  turned into a pointer to raw bytes (memcpy, a GPU upload, a file's header) reads every field of the structure, and
+  writes them when the bytes are not const; a defaulted comparison reads every field.
+
+Constants, references and unions are left out of (b); a static whose initialiser computes its value is initialised
+with a value. A member that a template reaches by a name the compiler cannot resolve counts as read and written.
+The few values that are kept on purpose are listed below (KEPT) with the reason; a hit of either kind that the list
+does not hold fails the check.
+
+    check_value_use.py --build build              # the check (exit 1 on a hit, 2 when a unit does not parse)
+    check_value_use.py --self-test                # the fixture tests/ci/fixtures/value_use must give its hits
+"""
+
+import argparse
+import json
+import multiprocessing
+import os
+import re
+import shlex
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FOLDERS = ("runtime/", "platform/", "tools/", "plugin/")
+GETTERS = re.compile(r"^(runtime/api/dispatch/|runtime/script/engine_queries[^/]*\.cpp$)")
+# The dispatcher's own tables and helpers (its folder, the binding layer's method tables, the expression queries'
+# table): what is declared there, the dispatcher reads to answer calls, which is what it does.
+GETTER_DECLS = re.compile(r"^(runtime/api/dispatch/|runtime/bind/|runtime/script/engine_queries[^/]*$)")
+# The structures of a plugin's binary interface: the other side, built apart, reads and fills them.
+ABI = re.compile(r"^(plugin/include/|runtime/plugins/[^/]*_abi\.h$)")
+LIBCLANG = "/usr/lib/llvm-14/lib/libclang-14.so.1"
+
+# Values that are kept on purpose: stored (and often answered by a getter or saved) and given no effect, or read and
+# left at their default by design. Name -> why.
+KEPT = {
+    "torvex::ChoiceSettings::thirdSound": ("stored only; a third choice sound is given no effect", None),
+    "torvex::MenuBarState::hotZoneHeight": (
+        "stored only; the zone that slides the bar in follows the bar's background height scaled to the client width",
+        "MenuBar.setHotZoneHeight"),
+    "torvex::BacklogLayout::labelSize": ("accepted and stored; no visible effect in the view", "Backlog.setFontSize"),
+    "torvex::BacklogLayout::labelColor": ("accepted and stored; no visible effect in the view", "Backlog.setLabelColor"),
+    "torvex::BacklogLayout::portrait": ("accepted and stored; no visible effect in the view", "Backlog.setPortraitArea"),
+    "torvex::BgmFadeState::pending_target": ("a pending-fade field of the fade state; only ever cleared", None),
+    "torvex::BgmFadeState::pending_length_ms": ("a pending-fade field of the fade state; only ever cleared", None),
+    "torvex::tac::TacticsCursor::fastStep": ("the board cursor's default; nothing changes it", None),
+    "torvex::tac::TacticsCursor::edgeMargin": ("the board cursor's default; nothing changes it", None),
+    "torvex::tac::TacticsCursor::dragDistance": ("the board cursor's default; nothing changes it", None),
+    "torvex::tac::TacticsCursor::longPressTime": ("the board cursor's default; nothing changes it", None),
+    "torvex::SystemScriptEngine::currentScope": (
+        "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
+    "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
+}
+# What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
+KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
+
+# TEMPORARY (fixed elsewhere): values that other changes wire while this check lands. Delete this section once
+# they are merged: each entry then stops being a hit, or shows as a new one.
+FIXED_ELSEWHERE = {
+    "torvex::ChoiceSettings::standShiftDy", "torvex::ChoiceSettings::standShiftMs",
+    "torvex::SelectArrangeSettings::standShiftPx", "torvex::SelectArrangeSettings::standShiftMs",
+    "torvex::ChoiceSettings::reevaluateOnLoad",
+    "torvex::TitleState::fadeInEasing", "torvex::TitleState::fadeOutEasing",
+    "torvex::ScreenFadeEasing::fadeIn", "torvex::ScreenFadeEasing::fadeOut",
+}
+FIXED_ELSEWHERE_FILES = re.compile(
+    r"^runtime/(text/text_textures|game2d/modes/free_mode_host|game2d/host/game2d_host_values|"
+    r"game2d/[^ ]*game2d_debug_view|core/shell/run_loop)\.(h|cpp)$|^runtime/save/system/")
+
+# TEMPORARY (not yet gone through): the hits found when the check came, one a line in value_use_to_go_through.txt
+# with what is known of each. Each is to be wired, kept above with its reason, or removed, and its line deleted.
+TO_GO_THROUGH = os.path.join(HERE, "value_use_to_go_through.txt")
+
+
+def kept_rows_not_saying_so(root):
+    """The methods of KEPT whose row in docs/script-objects.md does not say that the value changes nothing."""
+    with open(os.path.join(root, "docs", "script-objects.md"), encoding="utf-8") as fh:
+        text = fh.read()
+    sections = {}
+    current = None
+    for line in text.split("\n"):
+        m = re.match(r"^## `(\w+)`", line)
+        if m:
+            current = m.group(1)
+            continue
+        m = re.match(r"^\| `(\w+)` \|", line)
+        if m and current is not None:
+            sections.setdefault((current, m.group(1)), line.rstrip("|").rsplit("|", 1)[-1].strip())
+    wrong = []
+    for name, (_, method) in sorted(KEPT.items()):
+        if method is None:
+            continue
+        obj, _, meth = method.partition(".")
+        does = sections.get((obj, meth))
+        if does is None or not KEPT_ROW_WORDS.search(does):
+            wrong.append("%s (%s): %s" % (method, name, does if does is not None else "no row"))
+    return wrong
+
+
+def load_to_go_through():
+    names = set()
+    try:
+        with open(TO_GO_THROUGH, encoding="utf-8") as fh:
+            for line in fh:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    names.add(line.split()[0])
+    except OSError:
+        pass
+    return names
+
+# Cursor kinds by number, so that the walk compares integers (libclang's CXCursorKind).
+K_STRUCT, K_UNION, K_CLASS = 2, 3, 4
+K_FIELD, K_FUNCTION, K_VAR, K_PARM = 6, 8, 9, 10
+K_NAMESPACE, K_METHOD, K_CONSTRUCTOR, K_DESTRUCTOR, K_CONVERSION = 22, 21, 24, 25, 26
+K_FUNC_TEMPLATE, K_CLASS_TEMPLATE, K_PARTIAL_SPEC = 30, 31, 32
+K_LINKAGE_SPEC = 23
+K_MEMBER_REF = 47
+K_UNEXPOSED_EXPR, K_DECL_REF, K_MEMBER_REF_EXPR, K_CALL = 100, 101, 102, 103
+K_PAREN, K_UNARY, K_ARRAY_SUB, K_BINARY, K_COMPOUND_ASSIGN, K_CONDITIONAL, K_CSTYLE_CAST = 111, 112, 113, 114, 115, \
+    116, 117
+K_INIT_LIST = 119
+K_STATIC_CAST, K_DYNAMIC_CAST, K_REINTERPRET_CAST, K_CONST_CAST, K_FUNCTIONAL_CAST = 124, 125, 126, 127, 128
+K_CXX_UNARY = 136  # sizeof, alignof
+K_LAMBDA = 144
+K_NEW = 134
+K_FOR_RANGE = 225
+K_RETURN = 214
+K_TRANSLATION_UNIT = 300
+CASTS = {K_CSTYLE_CAST, K_STATIC_CAST, K_DYNAMIC_CAST, K_REINTERPRET_CAST, K_CONST_CAST, K_FUNCTIONAL_CAST}
+FUNCTIONS = {K_FUNCTION, K_METHOD, K_CONSTRUCTOR, K_DESTRUCTOR, K_CONVERSION, K_FUNC_TEMPLATE}
+RECORDS = {K_STRUCT, K_UNION, K_CLASS, K_CLASS_TEMPLATE, K_PARTIAL_SPEC}
+SCOPES = {K_NAMESPACE, K_LINKAGE_SPEC}
+
+NONE, READ, WRITE, RW = 0, 1, 2, 3
+CALL = 5  # read to be called: a hook or a function pointer that is run acts wherever it is run
+# Event kinds a worker sends back.
+EV_READ, EV_WRITE, EV_WRITE_READ, EV_SET_INIT, EV_CALL, EV_ANSWER = "r", "w", "rw", "i", "c", "ra"
+
+
+def relative(root, path):
+    path = os.path.realpath(path)
+    return path[len(root) + 1:] if path.startswith(root + "/") else None
+
+
+class Walker:
+    """Walks one translation unit; collects declarations and uses keyed by the declaration's place."""
+
+    def __init__(self, ci, root, skip_prefixes):
+        self.ci = ci
+        self.root = root
+        self.skip_prefixes = skip_prefixes
+        self.file_rel = {}  # file name -> path relative to the root, or "" outside it
+        self.texts = {}
+        self.decl_info = {}  # cursor hash key -> (key or None)
+        self.decls = {}  # key -> dict(name, file, line, kind, const, ...)
+        self.events = set()  # (key, kind, file, line, col)
+        self.unresolved = set()
+        self.raw_records = {}  # record key -> set of "r"/"w"
+        self.walked_tops = set()
+        self.errors = []
+        self.answering = 0  # inside the arguments of a script call's answer (ApiCall's methods)
+
+    # --- places -------------------------------------------------------------------------------------------------
+    def rel(self, f):
+        if f is None:
+            return ""
+        name = f.name
+        r = self.file_rel.get(name)
+        if r is None:
+            r = relative(self.root, name) or ""
+            if r and (r.startswith("tests/") or any(r.startswith(p) for p in self.skip_prefixes)):
+                r = "-" + r  # inside the root but not walked (tests, build folders)
+            self.file_rel[name] = r
+        return r
+
+    def text_between(self, fname, start, end):
+        data = self.texts.get(fname)
+        if data is None:
+            try:
+                with open(fname, "rb") as fh:
+                    data = fh.read()
+            except OSError:
+                data = b""
+            self.texts[fname] = data
+        if start < 0 or end > len(data) or start > end:
+            return None
+        chunk = data[start:end].decode("utf-8", "replace")
+        chunk = re.sub(r"/\*.*?\*/|//[^\n]*", " ", chunk, flags=re.S)
+        return chunk.strip()
+
+    # --- declarations -------------------------------------------------------------------------------------------
+    def qualified(self, c):
+        parts = []
+        p = c
+        while p is not None and p.kind.value != K_TRANSLATION_UNIT:
+            if p.spelling:
+                parts.append(p.spelling)
+            p = p.semantic_parent
+        return "::".join(reversed(parts))
+
+    def decl_key(self, d):
+        """The key of a member or static declared in the walked folders, else None."""
+        d = d.canonical
+        try:
+            h = d.hash
+        except Exception:
+            return None
+        cached = self.decl_info.get(h)
+        if cached is not None:
+            return cached or None
+        key = ""
+        kind = d.kind.value
+        if kind in (K_FIELD, K_VAR):
+            loc = d.location
+            r = self.rel(loc.file)
+            if r and not r.startswith("-") and r.startswith(FOLDERS):
+                parent = d.semantic_parent
+                pk = parent.kind.value if parent is not None else K_TRANSLATION_UNIT
+                static_storage = kind == K_FIELD or pk in SCOPES or pk == K_TRANSLATION_UNIT or pk in RECORDS or \
+                    d.storage_class == self.ci.StorageClass.STATIC
+                if static_storage:
+                    key = "%s:%d:%d:%s" % (r, loc.line, loc.column, d.spelling)
+                    if key not in self.decls:
+                        t = d.type
+                        self.decls[key] = {
+                            "name": self.qualified(d), "file": r, "line": loc.line,
+                            "const": self.constant(t, d.spelling),
+                            "union": pk == K_UNION,
+                            "record": self.record_key(parent) if kind == K_FIELD else None,
+                            "value_init": False,
+                            "type": t.spelling,
+                            "guard": self.guard_type(t),
+                        }
+        self.decl_info[h] = key
+        return key or None
+
+    def guard_type(self, t, depth=0):
+        """A type of the project's with a destructor of its own, or holding one: it acts by living (a guard)."""
+        rec = t.get_canonical().get_declaration()
+        if depth > 3 or rec is None or rec.kind.value not in RECORDS:
+            return False
+        r = self.rel(rec.location.file)
+        if not r or r.startswith("-"):
+            return False
+        for ch in rec.get_children():
+            k = ch.kind.value
+            if k == K_DESTRUCTOR and not ch.is_default_method():
+                return True
+            if k == K_FIELD and self.guard_type(ch.type, depth + 1):
+                return True
+        return False
+
+    @staticmethod
+    def constant(t, name):
+        """Constants, references and the project's kName constants cannot be assigned (or are not meant to be)."""
+        while t.kind.name in ("CONSTANTARRAY", "INCOMPLETEARRAY"):
+            t = t.get_array_element_type()
+        if t.is_const_qualified() or t.kind.name in ("LVALUEREFERENCE", "RVALUEREFERENCE"):
+            return True
+        return re.match(r"k[A-Z0-9]", name) is not None
+
+    def record_key(self, rec):
+        if rec is None:
+            return None
+        loc = rec.location
+        r = self.rel(loc.file)
+        return "%s:%d:%d" % (r, loc.line, loc.column) if r else None
+
+    def event(self, decl, ctx, at):
+        if ctx == NONE:
+            return
+        key = self.decl_key(decl)
+        if key is None:
+            return
+        loc = at.location
+        r = self.rel(loc.file)
+        if not r or r.startswith("-"):
+            return
+        kind = {RW: EV_WRITE_READ, READ: EV_ANSWER if self.answering else EV_READ, CALL: EV_CALL}.get(ctx, EV_WRITE)
+        self.events.add((key, kind, r, loc.line))
+
+    def init_event(self, field, value_given, at):
+        key = self.decl_key(field)
+        if key is None or not value_given:
+            return
+        loc = at.location
+        r = self.rel(loc.file)
+        if r and not r.startswith("-"):
+            self.events.add((key, EV_SET_INIT, r, loc.line))
+
+    # --- walking ------------------------------------------------------------------------------------------------
+    def walk_unit(self, tu):
+        self.top(tu.cursor)
+
+    def top(self, c):
+        for ch in c.get_children():
+            kind = ch.kind.value
+            r = self.rel(ch.location.file)
+            if not r or r.startswith("-"):
+                continue
+            if kind in SCOPES:
+                self.top(ch)
+                continue
+            loc = ch.location
+            mark = (r, loc.offset)
+            if mark in self.walked_tops:
+                continue
+            self.walked_tops.add(mark)
+            self.decl(ch, None)
+
+    def decl(self, c, result_type):
+        """A declaration: registers members and statics, walks bodies and initialisers."""
+        kind = c.kind.value
+        if kind in SCOPES:
+            for ch in c.get_children():
+                self.decl(ch, None)
+            return
+        if kind in RECORDS:
+            self.record(c)
+            return
+        if kind in FUNCTIONS:
+            self.function(c)
+            return
+        if kind == K_FIELD:
+            self.decl_key(c)
+            for ch in c.get_children():
+                if ch.kind.is_expression():
+                    self.expr(ch, READ, None)
+            return
+        if kind == K_VAR:
+            self.var(c, result_type)
+            return
+        for ch in c.get_children():
+            self.stmt(ch, result_type)
+
+    def record(self, c):
+        has_default_compare = False
+        for ch in c.get_children():
+            k = ch.kind.value
+            if k == K_METHOD and ch.spelling in ("operator==", "operator<=>") and ch.is_default_method():
+                has_default_compare = True
+            self.decl(ch, None)
+        if has_default_compare:
+            rk = self.record_key(c)
+            if rk:
+                self.raw_records.setdefault(rk, set()).add("r")
+
+    def function(self, c):
+        if c.kind.value in (K_METHOD, K_CONSTRUCTOR, K_DESTRUCTOR) and c.is_default_method():
+            return  # "= default": a body only the units that use it hold (a defaulted comparison is seen above)
+        result = c.result_type if c.kind.value != K_CONSTRUCTOR else None
+        children = list(c.get_children())
+        is_ctor = c.kind.value == K_CONSTRUCTOR
+        i = 0
+        while i < len(children):
+            ch = children[i]
+            k = ch.kind.value
+            if is_ctor and k == K_MEMBER_REF:
+                target = ch.referenced
+                init = children[i + 1] if i + 1 < len(children) and children[i + 1].kind.is_expression() else None
+                if target is not None and target.kind.value == K_FIELD:
+                    self.event(target, NONE, ch)
+                    self.init_event(target, init is not None and self.takes_value(init), ch)
+                if init is not None:
+                    self.expr(init, READ, result)
+                    i += 1
+                i += 1
+                continue
+            if k == K_PARM:
+                for g in ch.get_children():
+                    if g.kind.is_expression():
+                        self.expr(g, READ, None)
+            elif ch.kind.is_expression():
+                self.expr(ch, READ, result)
+            else:
+                self.stmt(ch, result)
+            i += 1
+
+    def var(self, c, result_type):
+        self.decl_key(c)
+        t = c.type
+        ctx = RW if self.mutable_reference(t) else READ
+        static_value = False
+        for ch in c.get_children():
+            if ch.kind.is_expression():
+                if self.takes_value(ch):
+                    static_value = True
+                self.expr(ch, ctx, result_type)
+        if static_value:
+            key = self.decl_key(c)
+            if key is not None:
+                self.decls[key]["value_init"] = True
+
+    def takes_value(self, c):
+        """Whether an initialiser takes its value from outside (a parameter, a member, a variable, a call)."""
+        stack = [c]
+        while stack:
+            e = stack.pop()
+            k = e.kind.value
+            if k in (K_DECL_REF, K_MEMBER_REF_EXPR):
+                d = e.referenced
+                if d is None:
+                    return True
+                dk = d.kind.value
+                if dk in (K_PARM, K_FIELD):
+                    return True
+                if dk == K_VAR and not d.type.is_const_qualified():
+                    return True
+            elif k == K_CALL:
+                d = e.referenced
+                if d is None or d.kind.value != K_CONSTRUCTOR:
+                    if d is None or not d.spelling.startswith("operator"):
+                        return True
+            elif k in (K_LAMBDA, K_NEW):
+                return True
+            stack.extend(e.get_children())
+        return False
+
+    @staticmethod
+    def mutable_reference(t):
+        kind = t.kind.name
+        if kind in ("LVALUEREFERENCE", "RVALUEREFERENCE"):
+            return not t.get_pointee().is_const_qualified()
+        return False
+
+    def stmt(self, c, result_type):
+        k = c.kind.value
+        if c.kind.is_expression():
+            self.expr(c, READ, result_type)
+            return
+        if k == K_RETURN:
+            ctx = RW if result_type is not None and self.mutable_reference(result_type) else READ
+            for ch in c.get_children():
+                self.expr(ch, ctx, result_type)
+            return
+        if k == K_FOR_RANGE:
+            children = list(c.get_children())
+            loop_var = next((ch for ch in children if ch.kind.value == K_VAR), None)
+            ctx = RW if loop_var is not None and self.mutable_reference(loop_var.type) else READ
+            seen_var = False
+            for ch in children:
+                if ch.kind.value == K_VAR and not seen_var:
+                    seen_var = True
+                    self.decl_key(ch)
+                    continue
+                if ch.kind.is_expression() and seen_var and ctx == RW:
+                    self.expr(ch, RW, result_type)
+                    ctx = READ  # the range only; the body comes as a statement
+                else:
+                    self.stmt(ch, result_type)
+            return
+        if k in (K_VAR,) or k in RECORDS or k in FUNCTIONS:
+            self.decl(c, result_type)
+            return
+        for ch in c.get_children():
+            self.stmt(ch, result_type)
+
+    def raw_pointer(self, cast, inner):
+        """A pointer to a structure turned into a pointer to raw bytes reads (and, when not const, writes) its fields."""
+        t = cast.type
+        if t.kind.name != "POINTER":
+            return
+        pointee = t.get_pointee()
+        name = pointee.get_canonical().spelling.replace("const ", "").replace("volatile ", "").strip()
+        if name not in ("void", "char", "unsigned char", "signed char", "std::byte", "unsigned int"):
+            return
+        it = inner.type.get_canonical()
+        if it.kind.name != "POINTER":
+            return
+        rec = it.get_pointee().get_declaration()
+        if rec is None or rec.kind.value not in RECORDS:
+            return
+        rk = self.record_key(rec)
+        if rk:
+            s = self.raw_records.setdefault(rk, set())
+            s.add("r")
+            if not pointee.is_const_qualified():
+                s.add("w")
+
+    def op_text(self, a_end, b_start):
+        if a_end.file is None or b_start.file is None or a_end.file.name != b_start.file.name:
+            return None
+        return self.text_between(a_end.file.name, a_end.offset, b_start.offset)
+
+    def expr(self, c, ctx, result_type):
+        k = c.kind.value
+        if k == K_MEMBER_REF_EXPR:
+            d = c.referenced
+            children = list(c.get_children())
+            if d is None:
+                name = c.spelling
+                if not name and children:
+                    text = self.op_text(children[0].extent.end, c.extent.end) or ""
+                    m = re.search(r"(\w+)\s*$", text)
+                    name = m.group(1) if m else ""
+                if name:
+                    self.unresolved.add(name)
+                for ch in children:
+                    self.expr(ch, RW, result_type)
+                return
+            dk = d.kind.value
+            if dk in (K_FIELD, K_VAR):
+                self.event(d, ctx, c)
+                for ch in children:
+                    base_ctx = ctx
+                    if dk == K_VAR or ch.type.get_canonical().kind.name == "POINTER":
+                        base_ctx = READ
+                    self.expr(ch, base_ctx, result_type)
+                return
+            for ch in children:
+                self.expr(ch, READ, result_type)
+            return
+        if k == K_DECL_REF:
+            d = c.referenced
+            if d is not None and d.kind.value in (K_FIELD, K_VAR):
+                self.event(d, ctx, c)
+            return
+        if k == K_CALL:
+            self.call(c, ctx, result_type)
+            return
+        if k == K_BINARY:
+            children = list(c.get_children())
+            if len(children) == 2:
+                op = self.op_text(children[0].extent.end, children[1].extent.start)
+                if op == "=":
+                    self.expr(children[0], WRITE, result_type)
+                elif op in (",",):
+                    self.expr(children[0], NONE, result_type)
+                elif op is None or op in ("", "=="):
+                    self.expr(children[0], READ if op == "==" else RW, result_type)
+                else:
+                    self.expr(children[0], READ, result_type)
+                self.expr(children[1], ctx if op == "," else READ, result_type)
+                return
+        elif k == K_COMPOUND_ASSIGN:
+            children = list(c.get_children())
+            if children:
+                self.expr(children[0], RW, result_type)
+                for ch in children[1:]:
+                    self.expr(ch, READ, result_type)
+                return
+        elif k == K_UNARY:
+            children = list(c.get_children())
+            if len(children) == 1:
+                ch = children[0]
+                pre = self.op_text(c.extent.start, ch.extent.start)
+                post = self.op_text(ch.extent.end, c.extent.end)
+                op = pre or post or ""
+                if op in ("++", "--", "&"):
+                    self.expr(ch, RW, result_type)
+                elif op in ("*", "!", "-", "+", "~", "__extension__", "co_await"):
+                    self.expr(ch, READ, result_type)
+                else:
+                    self.expr(ch, RW, result_type)  # not told from the text (a macro): both
+                return
+        elif k == K_CONDITIONAL:
+            children = list(c.get_children())
+            if len(children) == 3:
+                self.expr(children[0], READ, result_type)
+                self.expr(children[1], ctx, result_type)
+                self.expr(children[2], ctx, result_type)
+                return
+        elif k == K_ARRAY_SUB:
+            children = list(c.get_children())
+            if len(children) == 2:
+                base = children[0]
+                inner = base
+                while inner.kind.value in (K_UNEXPOSED_EXPR, K_PAREN):
+                    sub = list(inner.get_children())
+                    if len(sub) != 1:
+                        break
+                    inner = sub[0]
+                array = inner.type.get_canonical().kind.name in ("CONSTANTARRAY", "INCOMPLETEARRAY")
+                self.expr(base, ctx if array else READ, result_type)
+                self.expr(children[1], READ, result_type)
+                return
+        elif k in CASTS:
+            t = c.type
+            if t.kind.name == "VOID":
+                ctx = NONE
+            elif self.mutable_reference(t):
+                ctx = RW
+            for ch in c.get_children():
+                if ch.kind.is_expression():
+                    self.raw_pointer(c, ch)
+                    self.expr(ch, ctx, result_type)
+            return
+        elif k == K_UNEXPOSED_EXPR:
+            children = list(c.get_children())
+            if len(children) == 1 and children[0].kind.is_expression():
+                self.raw_pointer(c, children[0])
+                inner = children[0]
+                # An array turned into a pointer to non-const elements may be written through.
+                if c.type.kind.name == "POINTER" and inner.type.get_canonical().kind.name == "CONSTANTARRAY" and \
+                        not c.type.get_pointee().is_const_qualified():
+                    ctx = RW
+            for ch in children:
+                if ch.kind.value == K_MEMBER_REF:  # designated initialiser outside an aggregate's list
+                    continue
+                self.expr(ch, ctx, result_type) if ch.kind.is_expression() else self.stmt(ch, result_type)
+            return
+        elif k == K_PAREN:
+            for ch in c.get_children():
+                self.expr(ch, ctx, result_type)
+            return
+        elif k == K_INIT_LIST:
+            self.init_list(c, result_type)
+            return
+        elif k == K_CXX_UNARY:
+            return  # sizeof / alignof: nothing is evaluated
+        elif k == K_LAMBDA:
+            for ch in c.get_children():
+                if ch.kind.value == K_PARM:
+                    continue
+                if ch.kind.is_expression():
+                    self.expr(ch, READ, None)
+                else:
+                    self.stmt(ch, None)
+            return
+        for ch in c.get_children():
+            if ch.kind.is_expression():
+                self.expr(ch, READ, result_type)
+            else:
+                self.stmt(ch, result_type)
+
+    def init_list(self, c, result_type):
+        children = list(c.get_children())
+        t = c.type.get_canonical()
+        rec = t.get_declaration() if t.kind.name == "RECORD" else None
+        fields = []
+        bases = 0
+        if rec is not None and rec.kind.value in RECORDS:
+            for f in rec.get_children():
+                fk = f.kind.value
+                if fk == K_FIELD:
+                    fields.append(f)
+                elif f.kind.name == "CXX_BASE_SPECIFIER":
+                    bases += 1
+        for i, ch in enumerate(children):
+            if ch.kind.value == K_UNEXPOSED_EXPR:
+                sub = list(ch.get_children())
+                if sub and sub[0].kind.value == K_MEMBER_REF:  # .name = value
+                    target = sub[0].referenced
+                    if target is not None:
+                        self.event(target, NONE, sub[0])
+                        self.init_event(target, True, sub[0])
+                    for s in sub[1:]:
+                        self.expr(s, READ, result_type)
+                    continue
+            j = i - bases
+            if fields and 0 <= j < len(fields):
+                self.init_event(fields[j], True, ch)
+            self.expr(ch, READ, result_type)
+
+    def call(self, c, ctx, result_type):
+        d = c.referenced
+        children = list(c.get_children())
+        args = list(c.get_arguments())
+        params = []
+        if d is not None:
+            try:
+                params = list(d.get_arguments())
+            except Exception:
+                params = []
+        arg_hashes = {a.hash for a in args}
+        spelled = c.spelling or ""
+        is_method = d is not None and d.kind.value in (K_METHOD, K_CONVERSION)
+        if spelled.startswith("operator") and is_method and args and len(children) >= 2 and \
+                children[0].hash == args[0].hash:
+            # obj OP args: the object is argument 0
+            obj_ctx = WRITE if spelled == "operator=" else (READ if d.is_const_method() else RW)
+            if spelled == "operator()":
+                obj_ctx = CALL if obj_ctx == READ else RW
+            self.expr(args[0], obj_ctx, result_type)
+            self.arguments(args[1:], params, d, result_type)
+            for ch in children:
+                if ch.hash not in arg_hashes:
+                    self.expr(ch, READ, result_type)
+            return
+        if d is not None and d.kind.value == K_CONSTRUCTOR:
+            self.arguments(args, params, d, result_type)
+            for ch in children:
+                if ch.hash not in arg_hashes:
+                    self.expr(ch, READ, result_type) if ch.kind.is_expression() else None
+            return
+        # A method of the script call (its answer, its arguments): what goes into it is the call's answer.
+        answer = is_method and d.semantic_parent is not None and d.semantic_parent.spelling == "ApiCall"
+        if answer:
+            self.answering += 1
+        try:
+            self.plain_call(children, args, arg_hashes, params, d, is_method, result_type)
+        finally:
+            if answer:
+                self.answering -= 1
+
+    def plain_call(self, children, args, arg_hashes, params, d, is_method, result_type):
+        # callee first: obj.method(...) or a function (pointer)
+        for ch in children:
+            if ch.hash in arg_hashes:
+                continue
+            if ch.kind.value == K_MEMBER_REF_EXPR and is_method:
+                base = list(ch.get_children())
+                if base:
+                    b = base[0]
+                    arrow = b.type.get_canonical().kind.name == "POINTER"
+                    obj_ctx = READ if arrow or d.is_const_method() or d.is_static_method() else RW
+                    self.expr(b, obj_ctx, result_type)
+            elif ch.kind.is_expression():
+                self.expr(ch, CALL if d is not None else RW, result_type)
+        self.arguments(args, params, d, result_type)
+
+    def arguments(self, args, params, d, result_type):
+        for i, a in enumerate(args):
+            if d is None:
+                ctx = RW
+            elif i < len(params):
+                ctx = RW if self.mutable_reference(params[i].type) else READ
+            else:
+                ctx = READ
+            self.expr(a, ctx, result_type)
+
+
+# --- the units -------------------------------------------------------------------------------------------------
+def unit_arguments(entry):
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    out = []
+    skip = False
+    src = entry["file"]
+    for a in args[1:]:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if a in ("-c", "-MD", "-MMD", "--") or a == src or a.startswith("-fsanitize") or a.startswith("-fprofile"):
+            continue
+        if a.startswith("-W") or a.startswith("-g") or a.startswith("-O"):
+            continue
+        out.append(a)
+    return out + ["-Wno-everything", "-O0"]
+
+
+def unit_sources(entry, root):
+    """The walked sources a unit compiles: itself, or the files a unity batch includes."""
+    path = os.path.realpath(os.path.join(entry.get("directory", ""), entry["file"]))
+    r = relative(root, path)
+    if r is not None and r.startswith(FOLDERS):
+        return [r]
+    if "unity_" in os.path.basename(path):
+        try:
+            with open(path, encoding="utf-8") as fh:
+                names = re.findall(r'#include\s+"([^"]+)"', fh.read())
+        except OSError:
+            return []
+        rels = [relative(root, n) for n in names]
+        return [x for x in rels if x is not None and x.startswith(FOLDERS)]
+    return []
+
+
+_WORKER = None
+
+
+def worker_init(root, skip_prefixes):
+    global _WORKER
+    import clang.cindex as ci
+    if not ci.Config.loaded:
+        try:
+            ci.Config.set_library_file(LIBCLANG)
+        except Exception:
+            pass
+    _WORKER = (ci, ci.Index.create(), Walker(ci, root, skip_prefixes))
+
+
+def worker_unit(job):
+    ci, index, walker = _WORKER
+    entry = job
+    path = os.path.join(entry.get("directory", ""), entry["file"])
+    before_events = len(walker.events)
+    unsaved = None
+    if "unity_" in os.path.basename(path):
+        # A unity batch may name a generated source the build has not written yet: it is left out.
+        with open(path, encoding="utf-8") as fh:
+            lines = fh.read().split("\n")
+        kept = [line for line in lines
+                if not (m := re.match(r'\s*#include\s+"([^"]+)"', line)) or os.path.exists(m.group(1))]
+        if len(kept) != len(lines):
+            unsaved = [(path, "\n".join(kept))]
+    try:
+        tu = index.parse(path, args=unit_arguments(entry), unsaved_files=unsaved)
+    except ci.TranslationUnitLoadError as e:
+        return {"error": "%s: %s" % (entry["file"], e)}
+    errors = [str(d) for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
+    walker.walk_unit(tu)
+    del tu
+    result = {
+        "events": list(walker.events),
+        "decls": walker.decls,
+        "unresolved": list(walker.unresolved),
+        "raw": {k: sorted(v) for k, v in walker.raw_records.items()},
+        "errors": errors[:3],
+        "file": entry["file"],
+    }
+    # What was sent is not sent again.
+    walker.events = set()
+    walker.decls = {}
+    walker.unresolved = set()
+    walker.raw_records = {}
+    walker.decl_info = {}
+    del before_events
+    return result
+
+
+def load_units(build, root):
+    path = os.path.join(build, "compile_commands.json")
+    with open(path, encoding="utf-8") as fh:
+        entries = json.load(fh)
+    units = []
+    seen = set()
+    for e in entries:
+        if not e["file"].endswith((".cpp", ".cc", ".cxx")):
+            continue
+        srcs = unit_sources(e, root)
+        if not srcs:
+            continue
+        key = os.path.realpath(os.path.join(e.get("directory", ""), e["file"]))
+        if key in seen:
+            continue
+        seen.add(key)
+        units.append(e)
+    return units
+
+
+def analyse(root, build, jobs, skip_prefixes, only=None):
+    units = load_units(build, root)
+    if only:
+        units = [u for u in units if re.search(only, u["file"])]
+    decls = {}
+    events = set()
+    unresolved = set()
+    raw = {}
+    errors = []
+    # The largest units first, so that the pool ends together.
+    units.sort(key=lambda e: -os.path.getsize(os.path.join(e.get("directory", ""), e["file"])))
+    with multiprocessing.Pool(jobs, initializer=worker_init, initargs=(root, skip_prefixes)) as pool:
+        for res in pool.imap_unordered(worker_unit, units, chunksize=1):
+            if "error" in res:
+                errors.append(res["error"])
+                continue
+            if res["errors"]:
+                errors.append("%s: %s" % (res["file"], res["errors"][0]))
+            for k, v in res["decls"].items():
+                if k in decls:
+                    decls[k]["value_init"] = decls[k]["value_init"] or v["value_init"]
+                else:
+                    decls[k] = v
+            events.update(tuple(e) for e in res["events"])
+            unresolved.update(res["unresolved"])
+            for k, v in res["raw"].items():
+                raw.setdefault(k, set()).update(v)
+    return decls, events, unresolved, raw, errors, len(units)
+
+
+def word_counts(root):
+    """How often each word occurs in the walked folders' sources (tests left out)."""
+    counts = {}
+    for folder in FOLDERS:
+        for dirpath, dirs, files in os.walk(os.path.join(root, folder)):
+            dirs[:] = [d for d in dirs if d != "tests"]
+            for f in files:
+                if not f.endswith((".h", ".hpp", ".cpp", ".cc", ".inc")):
+                    continue
+                try:
+                    with open(os.path.join(dirpath, f), encoding="utf-8", errors="replace") as fh:
+                        text = fh.read()
+                except OSError:
+                    continue
+                for w in re.findall(r"[A-Za-z_]\w*", text):
+                    counts[w] = counts.get(w, 0) + 1
+    return counts
+
+
+def hits(decls, events, unresolved, raw, root):
+    reads_acting = {}
+    reads_any = set()
+    sets = set()
+    for key, kind, f, line in events:
+        if kind in (EV_READ, EV_ANSWER):
+            reads_any.add(key)
+            # A getter's read does not act: an expression query's, and in the dispatcher a read that goes into a
+            # call's answer. What the dispatcher declares for itself it reads to act.
+            getter = GETTERS.match(f) and (kind == EV_ANSWER or not f.startswith("runtime/api/dispatch/"))
+            if not getter or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
+                reads_acting.setdefault(key, (f, line))
+        elif kind == EV_CALL:
+            reads_any.add(key)
+            reads_acting.setdefault(key, (f, line))
+        elif kind == EV_WRITE_READ:
+            reads_any.add(key)
+            if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
+                reads_acting.setdefault(key, (f, line))
+            sets.add(key)
+        else:
+            sets.add(key)
+    out = []
+    words = None
+    for key, d in decls.items():
+        name = d["name"]
+        if not name or name.endswith("::") or d["union"] or ABI.match(d["file"]):
+            continue
+        short = name.rsplit("::", 1)[-1]
+        if short in unresolved:
+            continue
+        rr = raw.get(d["record"] or "", set())
+        read = key in reads_acting or "r" in rr
+        if not read and d["const"]:
+            # A constant is never written: any mention besides its declaration reads it (the compiler's view
+            # leaves out some template arguments).
+            if words is None:
+                words = word_counts(root)
+            read = words.get(short, 0) >= 2
+        if not read:
+            used = key in reads_any or key in sets
+            # A guard acts by living; a static that nothing uses but whose initialiser runs code is there for
+            # that code (a registration before main).
+            if d.get("guard") or (not used and d["value_init"] and d["record"] is None):
+                continue
+            out.append((d["file"], d["line"], name, "a"))
+            continue
+        if d["const"] or d["value_init"]:
+            continue
+        if key not in sets and "w" not in rr:
+            out.append((d["file"], d["line"], name, "b"))
+    out.sort()
+    return out
+
+
+def run(root, build, jobs, allow=True, skip_prefixes=()):
+    t0 = time.time()
+    decls, events, unresolved, raw, errors, n = analyse(root, build, jobs, skip_prefixes)
+    found = hits(decls, events, unresolved, raw, root)
+    if allow:
+        kept = set(KEPT) | FIXED_ELSEWHERE | load_to_go_through()
+        new = [h for h in found if h[2] not in kept and not FIXED_ELSEWHERE_FILES.match(h[0])]
+        stale = sorted(set(KEPT) - {h[2] for h in found})
+        gone = sorted(load_to_go_through() - {h[2] for h in found})
+    else:
+        new, stale, gone = found, [], []
+    for name in gone:
+        # Another change wired or removed it: a note, not a failure, so that merges in any order pass.
+        print("check_value_use: %s is no longer a hit: delete its line in %s" % (name, os.path.basename(TO_GO_THROUGH)),
+              file=sys.stderr)
+    return new, stale, errors, n, time.time() - t0, found
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", default=os.path.realpath(os.path.join(HERE, "..", "..")))
+    parser.add_argument("--build", help="the build folder that holds compile_commands.json")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--all", action="store_true", help="list every hit, the kept ones too")
+    parser.add_argument("--explain", metavar="NAME", help="list the uses found of the members ending in NAME")
+    parser.add_argument("--only", metavar="TEXT", help="with --explain: only the units whose path holds TEXT")
+    parser.add_argument("--self-test", action="store_true", help="run over the fixture and compare its hits")
+    args = parser.parse_args(argv)
+    if args.self_test:
+        return self_test(args.jobs)
+    root = os.path.realpath(args.root)
+    build = os.path.realpath(args.build or os.path.join(root, "build"))
+    skip = []
+    rb = relative(root, build)
+    if rb:
+        skip.append(rb + "/")
+    if args.explain:
+        decls, events, unresolved, raw, errors, n = analyse(root, build, args.jobs, tuple(skip), args.only)
+        if os.environ.get("CHECK_VALUE_USE_DUMP"):
+            import pickle
+            with open(os.environ["CHECK_VALUE_USE_DUMP"], "wb") as fh:
+                pickle.dump((decls, events, unresolved, raw), fh)
+        for key, d in sorted(decls.items()):
+            if d["name"].endswith(args.explain):
+                print("%s:%d: %s%s" % (d["file"], d["line"], d["name"], " (const)" if d["const"] else ""))
+                for e in sorted(e for e in events if e[0] == key):
+                    print("    %s %s:%d" % (e[1], e[2], e[3]))
+        return 0
+    new, stale, errors, n, secs, found = run(root, build, args.jobs, not args.all, tuple(skip))
+    for f, line, name, kind in (found if args.all else new):
+        print("%s:%d: %s (%s)" % (f, line, name, kind))
+    for name in stale:
+        print("check_value_use: the kept value %s is no longer a hit: take it off the list" % name)
+    for e in errors:
+        print("check_value_use: does not parse: %s" % e, file=sys.stderr)
+    print("check_value_use: %d units in %.0f s on %d processes, %d hits (%d kept)" %
+          (n, secs, args.jobs, len(found), len(found) - len(new)), file=sys.stderr)
+    if errors or n == 0:
+        return 2
+    return 1 if new or stale else 0
+
+
+def self_test(jobs):
+    """The fixture's sources hold one case of each kind; the check must give exactly the hits it expects."""
+    import tempfile
+    fixture = os.path.join(HERE, "fixtures", "value_use")
+    with open(os.path.join(fixture, "expected.txt"), encoding="utf-8") as fh:
+        expected = [line.strip() for line in fh if line.strip() and not line.startswith("#")]
+    with tempfile.TemporaryDirectory() as build:
+        entries = []
+        for dirpath, _, files in os.walk(fixture):
+            for f in sorted(files):
+                if f.endswith(".cpp"):
+                    src = os.path.join(dirpath, f)
+                    entries.append({"directory": build, "file": src,
+                                    "arguments": ["clang++", "-std=c++20", "-I" + fixture, "-c", src]})
+        with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as fh:
+            json.dump(entries, fh)
+        new, _, errors, n, _, _ = run(os.path.realpath(fixture), build, min(jobs, 4), allow=False)
+    got = ["%s:%d: %s (%s)" % h for h in new]
+    ok = got == expected and not errors and n > 0
+    if not ok:
+        print("check_value_use self-test FAILED", file=sys.stderr)
+        for e in errors:
+            print("  does not parse: %s" % e, file=sys.stderr)
+        for line in expected:
+            if line not in got:
+                print("  missing: %s" % line, file=sys.stderr)
+        for line in got:
+            if line not in expected:
+                print("  unexpected: %s" % line, file=sys.stderr)
+        return 1
+    print("check_value_use self-test: %d hits as expected" % len(got))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
