@@ -191,6 +191,36 @@ class SampleGamePlatform final : public RealBatchPlatform {
 
 bool RenderTestsAllowTools() { return true; }
 
+// The process's host on the platform with the author tools allowed, as a
+// run that plays frames needs it.
+Game2DHost& OpenToolsHost(RealBatchPlatform& platform) {
+  SetGame2DLogSink([](const char*) {});
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetPlatform(&platform);
+  host.End();
+  host.InstallModeSteps();
+  host.SetDeveloperGate(&RenderTestsAllowTools);
+  return host;
+}
+
+// Shuts the debug overlay that F9 opened and gives the host back as a
+// fresh process has it.
+void CloseToolsHost(Game2DHost& host) {
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  overlay.HandleKeys({}, 0.016);
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  overlay.HandleKeys({}, 0.016);
+  EXPECT_FALSE(overlay.IsVisible());
+  for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
+  host.End();
+  host.AttachGenreHosts(nullptr, nullptr);
+  host.SetDeveloperGate(nullptr);
+  host.SetTextSource(nullptr);
+  host.SetPlatform(nullptr);
+  ResetGame2DLogForTest();
+}
+
 // The sample's town with the author tools on, F9 pressed in the run and the
 // pointer on the west wall: over the town's tiles every wall cell is
 // tinted, the elder and the player stand in their boxes, the pointer's
@@ -200,15 +230,9 @@ TEST(Game2DDrawRender, TheSampleTownsDebugViewTintsItsWallsAndBoxesTheElder) {
   RenderCore core;
   ASSERT_TRUE(core.InitializeOffscreen(64, 36));
   {
-    SetGame2DLogSink([](const char*) {});
     rpg::RpgState::Instance().Clear();
-    ::setenv("TORVEX_G2D_DEBUG", "1", 1);
     SampleGamePlatform platform(&core);
-    Game2DHost& host = Game2DHost::Instance();
-    host.SetPlatform(&platform);
-    host.End();
-    host.InstallModeSteps();
-    host.SetDeveloperGate(&RenderTestsAllowTools);
+    Game2DHost& host = OpenToolsHost(platform);
     testing::SampleScriptTexts texts;
     host.SetTextSource(&texts);
     GenreHostSet genres;
@@ -240,18 +264,8 @@ TEST(Game2DDrawRender, TheSampleTownsDebugViewTintsItsWallsAndBoxesTheElder) {
     testing::ExpectSpriteBatchMatchesGolden(platform.real, 256, 144, TORVEX_GAME2D_TEST_DATA_DIR,
                                             TORVEX_GAME2D_DIFF_DIR, "rpg_town_debug_view");
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
-    overlay.HandleKeys({}, 0.016);
-    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-    overlay.HandleKeys({}, 0.016);
-    EXPECT_FALSE(overlay.IsVisible());
-    for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
-    host.End();
-    host.AttachGenreHosts(nullptr, nullptr);
-    host.SetDeveloperGate(nullptr);
-    host.SetTextSource(nullptr);
-    host.SetPlatform(nullptr);
+    CloseToolsHost(host);
     rpg::RpgState::Instance().Clear();
-    ResetGame2DLogForTest();
   }
   core.Finalize();
 }
@@ -268,14 +282,8 @@ TEST(Game2DDrawRender, TheFreeModesDebugViewOutlinesAScaledObjectWhereItIsDrawnA
   RenderCore core;
   ASSERT_TRUE(core.InitializeOffscreen(64, 36));
   {
-    SetGame2DLogSink([](const char*) {});
-    ::setenv("TORVEX_G2D_DEBUG", "1", 1);
     RealBatchPlatform platform(&core);
-    Game2DHost& host = Game2DHost::Instance();
-    host.SetPlatform(&platform);
-    host.End();
-    host.InstallModeSteps();
-    host.SetDeveloperGate(&RenderTestsAllowTools);
+    Game2DHost& host = OpenToolsHost(platform);
     ASSERT_TRUE(host.BeginMode(1280, 720, 60, kGame2DFree));
     Game2DObjectStore& store = host.Objects();
     std::string error;
@@ -336,15 +344,7 @@ TEST(Game2DDrawRender, TheFreeModesDebugViewOutlinesAScaledObjectWhereItIsDrawnA
     };
     for (const auto& p : points) EXPECT_EQ(at(p.x, p.y), p.want) << p.what << " at " << p.x << "," << p.y;
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
-    overlay.HandleKeys({}, 0.016);
-    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-    overlay.HandleKeys({}, 0.016);
-    EXPECT_FALSE(overlay.IsVisible());
-    for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
-    host.End();
-    host.SetDeveloperGate(nullptr);
-    host.SetPlatform(nullptr);
-    ResetGame2DLogForTest();
+    CloseToolsHost(host);
   }
   core.Finalize();
 }
