@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/doubled_box_fixture.h"
 #include "game2d/sample_script_texts.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_log.h"
@@ -578,14 +579,8 @@ TEST(HostDebugViewTest, TheFreeModesOutlinesAndThePointersObjectAreWhereItIsDraw
     ShowOverlay(overlay);
     ASSERT_TRUE(overlay.IsVisible());
     host.SetZoom(c.zoom);
+    ASSERT_NO_FATAL_FAILURE(testing::AddDoubledBox(host, "big", 160, 90, 50));
     Game2DObjectStore& store = host.Objects();
-    std::string error;
-    ASSERT_TRUE(store.AddRect("big", 160, 90, 50, 50, 0x2040A0, 1, 0, &error)) << error;
-    for (const auto& [code, value] : {std::pair{18, 0.5f}, {19, 0.5f}, {2, 2.0f}, {15, 1.0f}}) {
-      ASSERT_TRUE(store.SetValue("big", code, value));
-    }
-    host.RegisterEventActions("tap:*", "return");
-    host.RegisterEventActions("tap", "return");
     host.PointerState().lastSample.x = c.pointer_x;
     host.PointerState().lastSample.y = c.pointer_y;
     host.DescribeForDebug();

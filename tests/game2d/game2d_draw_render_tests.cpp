@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/doubled_box_fixture.h"
 #include "game2d/picture_platform_stub.h"
 #include "game2d/platform_kill_fixture.h"
 #include "game2d/sample_script_texts.h"
@@ -18,7 +19,6 @@
 #include "platform/image_codec.h"
 #include "render/render_test_support.h"
 #include "runtime/core/pcg32.h"
-#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/touch_pad.h"
@@ -285,14 +285,7 @@ TEST(Game2DDrawRender, TheFreeModesDebugViewOutlinesAScaledObjectWhereItIsDrawnA
     RealBatchPlatform platform(&core);
     Game2DHost& host = OpenToolsHost(platform);
     ASSERT_TRUE(host.BeginMode(1280, 720, 60, kGame2DFree));
-    Game2DObjectStore& store = host.Objects();
-    std::string error;
-    ASSERT_TRUE(store.AddRect("big", 400, 420, 100, 100, 0x2040A0, 1, 0, &error)) << error;
-    for (const auto& [code, value] : {std::pair{18, 0.5f}, {19, 0.5f}, {2, 2.0f}, {15, 1.0f}}) {
-      ASSERT_TRUE(store.SetValue("big", code, value));
-    }
-    host.RegisterEventActions("tap:*", "return");
-    host.RegisterEventActions("tap", "return");
+    ASSERT_NO_FATAL_FAILURE(testing::AddDoubledBox(host, "big", 400, 420, 100));
     // Eight frames with the mouse over the box (F9 down in the second; the
     // first one's keys are held from before the run), then, once the last
     // of them is read back, the left button down three frames and up.
