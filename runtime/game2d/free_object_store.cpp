@@ -117,6 +117,19 @@ bool FreeObject::InHiddenBlink() const {
   return !(phase > 0) || static_cast<std::int64_t>(std::floor(phase)) % 2 == 0;
 }
 
+bool FreeObject::DrawnRect(float* left, float* top, float* width, float* height) const {
+  // As the sprite batch places a quad: its corners at (0 or 1 - pivot)
+  // times the signed size from the position.
+  const float drawn_w = w * (flipX ? -scaleX : scaleX), drawn_h = h * (flipY ? -scaleY : scaleY);
+  if (drawn_w == 0 || drawn_h == 0) return false;
+  const float x0 = x - drawn_w * pivotX, y0 = y - drawn_h * pivotY;
+  *left = std::min(x0, x0 + drawn_w);
+  *top = std::min(y0, y0 + drawn_h);
+  *width = std::fabs(drawn_w);
+  *height = std::fabs(drawn_h);
+  return true;
+}
+
 bool Game2DObjectStore::AddSpriteObject(const std::string& name, std::int32_t frame, float x, float y, float w,
                                         float h, std::int32_t layer, std::string* error) {
   FreeObject object;
@@ -440,12 +453,9 @@ std::string Game2DObjectStore::HitTest(float px, float py) const {
   const FreeObject* best = nullptr;
   for (const FreeObject& o : m_objects) {
     if (o.removed || !o.visible || !o.hit) continue;
-    const float width = o.scaleX * o.w, height = o.scaleY * o.h;
-    if (width == 0 || height == 0) continue;
-    const float x0 = o.x - width * o.pivotX, y0 = o.y - height * o.pivotY;
-    const float left = std::min(x0, x0 + width), right = std::max(x0, x0 + width);
-    const float top = std::min(y0, y0 + height), bottom = std::max(y0, y0 + height);
-    if (!(px >= left && px < right && py >= top && py < bottom)) continue;
+    float left = 0, top = 0, width = 0, height = 0;
+    if (!o.DrawnRect(&left, &top, &width, &height)) continue;
+    if (!(px >= left && px < left + width && py >= top && py < top + height)) continue;
     if (best == nullptr || o.layer > best->layer || (o.layer == best->layer && o.sequence > best->sequence)) {
       best = &o;
     }
@@ -453,10 +463,10 @@ std::string Game2DObjectStore::HitTest(float px, float py) const {
   return best != nullptr ? best->name : std::string();
 }
 
-void Game2DObjectStore::BuildDrawList(std::vector<const FreeObject*>* list) const {
+void Game2DObjectStore::ListVisible(bool with_hidden_blinks, std::vector<const FreeObject*>* list) const {
   list->clear();
   for (const FreeObject& o : m_objects) {
-    if (o.removed || !o.visible || o.InHiddenBlink()) continue;
+    if (o.removed || !o.visible || (!with_hidden_blinks && o.InHiddenBlink())) continue;
     list->push_back(&o);
   }
   std::sort(list->begin(), list->end(), [](const FreeObject* a, const FreeObject* b) {
@@ -464,9 +474,17 @@ void Game2DObjectStore::BuildDrawList(std::vector<const FreeObject*>* list) cons
   });
 }
 
+void Game2DObjectStore::BuildDrawList(std::vector<const FreeObject*>* list) const { ListVisible(false, list); }
+
 std::vector<const FreeObject*> Game2DObjectStore::BuildDrawList() const {
   std::vector<const FreeObject*> list;
-  BuildDrawList(&list);
+  ListVisible(false, &list);
+  return list;
+}
+
+std::vector<const FreeObject*> Game2DObjectStore::VisibleObjects() const {
+  std::vector<const FreeObject*> list;
+  ListVisible(true, &list);
   return list;
 }
 

@@ -67,6 +67,10 @@ struct FreeObject {
   void ApplyProperty(std::int32_t code, float value);
   /// Blinking and in the hidden half of a blink.
   bool InHiddenBlink() const;
+  /// The world rectangle it is drawn in before its turn: w x h times its
+  /// scale, mirrored by a flip, placed by its pivot (left and top the
+  /// smaller edges, width and height not below 0); false when a side is 0.
+  bool DrawnRect(float* left, float* top, float* width, float* height) const;
 };
 
 /// A tween, animation or blink that ended: its word and the object's name.
@@ -183,20 +187,24 @@ class Game2DObjectStore final {
   const std::vector<FreeTimer>& Timers() const { return m_timers; }
   /// Seconds of free-mode time.
   double Elapsed() const { return m_elapsed; }
-  /// The name of the hit-enabled, visible object at the world point;
-  /// empty when none.
+  /// The name of the topmost hit-enabled, visible object whose drawn
+  /// rectangle (DrawnRect, right and bottom edges excluded) holds the world
+  /// point; empty when none.
   std::string HitTest(float x, float y) const;
-  /// The gesture's event word, its points mapped as point / scale +
-  /// offset: with ":" and the object under it (a drag takes the object at
-  /// its start and keeps it for "dragmove"; "drop" looks past it and ends
-  /// the drag); a swipe keeps the object at its start as the swipe origin
-  /// and ends any drag.
-  std::string GestureEventWord(const GestureEvent2D& gesture, float offset_x, float offset_y, float scale);
+  /// The event word of a gesture whose points are world points (the host
+  /// maps the screen through the picture's camera): with ":" and the
+  /// object under it (a drag takes the object at its start and keeps it
+  /// for "dragmove"; "drop" looks past it and ends the drag); a swipe
+  /// keeps the object at its start as the swipe origin and ends any drag.
+  std::string GestureEventWord(const GestureEvent2D& world_gesture);
   const std::string& SwipeOrigin() const { return m_swipeOrigin; }
   /// The visible objects, out of a hidden blink phase, by layer, then by
   /// creation.
   void BuildDrawList(std::vector<const FreeObject*>* list) const;
   std::vector<const FreeObject*> BuildDrawList() const;
+  /// The visible objects, in a blink's hidden phase too (they are still
+  /// touched), in the same order.
+  std::vector<const FreeObject*> VisibleObjects() const;
   /// The store's own digest of every live object.
   std::uint64_t ObjectsHash() const;
   /// The free mode's game hash: ObjectsHash, the score and the steps.
@@ -230,6 +238,7 @@ class Game2DObjectStore final {
 
  private:
   void ReleaseTexture(FreeObject& object);
+  void ListVisible(bool with_hidden_blinks, std::vector<const FreeObject*>* list) const;
   static bool LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   std::vector<FreeObject> m_objects;
   std::vector<FreeObjectEvent> m_events;

@@ -2819,6 +2819,59 @@ TEST_P(SampleGame2DStarsRealInputTest, AClickOnTheDrawnItemOfTheChoiceWindowTake
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DStarsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// A zoomed free game (tests/data/e2e/zoom_tap: a box in a 1280 x 720 game),
+// as synthetic steps and with real X input without and with a window
+// manager: in the captured frames the box is drawn about the middle of the
+// picture (at zoom 2 at 560..720 x 280..440, at zoom 0.5 at 320..400 x
+// 180..260), a click on it is a tap on the box and Game2D.spriteAt finds it
+// under the pointer, and a click on empty black where a picture zoomed from
+// its corner would show it is a tap on nothing.
+TEST(SampleZoomedTapTest, AClickOnTheDrawnBoxTapsItAtZoom2AndAHalf) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const struct {
+      const char* capture;
+      int left, top, right, bottom;  // the drawn box, right and bottom excluded
+      int empty_x, empty_y;          // the click on black
+    } zooms[] = {{"zoomtap-2", 560, 280, 720, 440, 1250, 700}, {"zoomtap-half", 320, 180, 400, 260, 40, 40}};
+    for (const auto& z : zooms) {
+      const ImageBgra frame = e2e::LoadCapture(work / "captures", z.capture);
+      ASSERT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << z.capture;
+      // The box is #40C0FF; the picture around it black.
+      const auto is_box = [&frame](int x, int y) {
+        const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride + x * 4;
+        return std::abs(p[0] - 0xFF) <= 2 && std::abs(p[1] - 0xC0) <= 2 && std::abs(p[2] - 0x40) <= 2;
+      };
+      const auto is_black = [&frame](int x, int y) {
+        const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride + x * 4;
+        return p[0] <= 2 && p[1] <= 2 && p[2] <= 2;
+      };
+      const int mid_x = (z.left + z.right) / 2, mid_y = (z.top + z.bottom) / 2;
+      for (const auto& [x, y] : {std::pair{z.left, z.top}, {z.right - 1, z.bottom - 1}, {mid_x, mid_y}}) {
+        EXPECT_TRUE(is_box(x, y)) << z.capture << ": the box at " << x << "," << y;
+      }
+      for (const auto& [x, y] : {std::pair{z.left - 1, mid_y}, {z.right, mid_y}, {mid_x, z.top - 1},
+                                 {mid_x, z.bottom}, {z.empty_x, z.empty_y}}) {
+        EXPECT_TRUE(is_black(x, y)) << z.capture << ": black at " << x << "," << y;
+      }
+    }
+  };
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("ZoomTap", "zoom_tap/steps.txt", {"[Script] zoomtap", "表示: \""}, check, false, {},
+                           fs::path(TORVEX_E2E_DATA_DIR) / "zoom_tap");
+  ASSERT_EQ(seen.size(), 3u);
+  const std::vector<std::string> expected = {"[Script] zoomtap ready 2",
+                                             "[Script] zoomtap 2 tap 1: tap:box [box]",
+                                             "[Script] zoomtap 2 tap 2: tap []",
+                                             "[Script] zoomtap ready 0.5",
+                                             "[Script] zoomtap 0.5 tap 1: tap:box [box]",
+                                             "[Script] zoomtap 0.5 tap 2: tap []",
+                                             "表示: \"ズームした箱のゲームが終わりました。\""};
+  for (const std::vector<std::string>& lines : seen) EXPECT_EQ(lines, expected);
+}
+
 // The same walk saved during its half-way line with the message window's
 // quick save button and loaded back with its quick load button: the load
 // builds the walk again, whose first run answers "restored" with the saved

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/doubled_box_fixture.h"
 #include "game2d/sample_script_texts.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_log.h"
@@ -25,6 +26,8 @@
 #include "runtime/game2d/tools/debug_overlay.h"
 #include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/game2d/common/pointer_gestures.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/tools/host_debug_view.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/genres/genre_host_set.h"
@@ -533,6 +536,75 @@ TEST(HostDebugViewTest, TheDebugViewLooksThroughTheCameraEachModesPictureIsDrawn
       EXPECT_NE(std::find(lines.begin(), lines.end(), c.pointer_line), lines.end())
           << c.pointer_line;
     }
+    host.End();
+  }
+  EndDebugViewGame(host);
+}
+
+// The free mode's view over a 50 x 50 box anchored at its middle and drawn
+// twice as large at (160, 90): drawn at 110..210 x 40..140 (at zoom 1; at
+// zoom 2 about the middle of the picture), where its green outline lies.
+// The pointer where the box is drawn and where it is not: the view names
+// the box under it, and outlines it in yellow, exactly where a tap there
+// names it; a box in the hidden half of a blink is touched, so outlined.
+TEST(HostDebugViewTest, TheFreeModesOutlinesAndThePointersObjectAreWhereItIsDrawnAndTapped) {
+  Game2DHost& host = DebugViewHost();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  const auto tap = [&host](float x, float y) {
+    std::string result;
+    for (const bool down : {true, false}) {
+      Game2DInputFrame frame;
+      frame.touchX = x;
+      frame.touchY = y;
+      frame.touchDown = down ? 1 : 0;
+      result.clear();
+      host.StepTouchGestures(frame, 1.0f / 60, &result);
+    }
+    return result;
+  };
+  const struct {
+    float zoom;
+    float left, top, side;  // the drawn box on the screen
+    float pointer_x, pointer_y;
+    bool on_box;
+  } cases[] = {
+      {1, 110, 40, 100, 120, 50, true},   // inside the drawn box, left of an unscaled anchor's outline
+      {1, 110, 40, 100, 225, 150, false},  // right of the drawn box, where that outline would reach
+      {2, 60, -10, 200, 70, 10, true},
+      {2, 60, -10, 200, 275, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " pointer " << c.pointer_x << "," << c.pointer_y);
+    ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+    ShowOverlay(overlay);
+    ASSERT_TRUE(overlay.IsVisible());
+    host.SetZoom(c.zoom);
+    ASSERT_NO_FATAL_FAILURE(testing::AddDoubledBox(host, "big", 160, 90, 50));
+    Game2DObjectStore& store = host.Objects();
+    host.PointerState().lastSample.x = c.pointer_x;
+    host.PointerState().lastSample.y = c.pointer_y;
+    host.DescribeForDebug();
+    EXPECT_EQ(ShapesOf(overlay, 0x40FF40), (std::vector<std::vector<float>>{{0, c.left, c.top, c.side, c.side}}))
+        << "the outline of the drawn box";
+    const std::vector<std::string>& lines = overlay.StatusLines();
+    const bool named = std::find(lines.begin(), lines.end(), "指の下: big") != lines.end();
+    EXPECT_EQ(named, c.on_box) << ::testing::PrintToString(lines);
+    const std::vector<std::vector<float>> yellow = ShapesOf(overlay, 0xFFFF00);
+    if (c.on_box) {
+      EXPECT_EQ(yellow, (std::vector<std::vector<float>>{{0, c.left - 2, c.top - 2, c.side + 4, c.side + 4}}));
+    } else {
+      EXPECT_TRUE(yellow.empty());
+    }
+    EXPECT_EQ(tap(c.pointer_x, c.pointer_y), c.on_box ? "tap:big" : "tap") << "the tap where the view points";
+
+    ASSERT_TRUE(store.Flash("big", 1, 0.5f));
+    ASSERT_TRUE(store.Find("big")->InHiddenBlink());
+    host.DescribeForDebug();
+    EXPECT_EQ(ShapesOf(overlay, 0x40FF40).size(), 1u) << "a touchable box in a blink's hidden half";
+    EXPECT_EQ(std::find(overlay.StatusLines().begin(), overlay.StatusLines().end(), "指の下: big") !=
+                  overlay.StatusLines().end(),
+              c.on_box);
+    EXPECT_EQ(tap(c.pointer_x, c.pointer_y), c.on_box ? "tap:big" : "tap");
     host.End();
   }
   EndDebugViewGame(host);

@@ -92,25 +92,23 @@ TEST(FreeModeHost, GestureWordsNameTheObjectsUnderThem) {
     ASSERT_TRUE(store.AddRect(name, name[0] == 'C' ? 200 : 100, 100, 20, 20, 0, 1, 0, &error));
     store.SetValue(name, 15, 1);
   }
-  store.SetValue("A", 0, 10);  // A at 10..30, B at 100..120
-  // The gestures in screen pixels of a view at scale 2 whose corner is
-  // (5, 50): world = point / 2 + offset.
+  store.SetValue("A", 0, 10);  // A at 10..30, B at 100..120, C at 200..220
+  // The gestures' points in the world (the host maps the picture's).
   const auto word = [&store](std::int32_t kind, float x, float y, float sx, float sy) {
-    return store.GestureEventWord(GestureEvent2D{kind, x, y, sx, sy}, 5, 50, 2);
+    return store.GestureEventWord(GestureEvent2D{kind, x, y, sx, sy});
   };
-  EXPECT_EQ(word(kGestureTap, 20, 110, 20, 110), "tap:A");
-  EXPECT_EQ(word(kGestureDrag, 200, 110, 20, 110), "drag:A") << "picked where the press began";
+  EXPECT_EQ(word(kGestureTap, 15, 105, 15, 105), "tap:A");
+  EXPECT_EQ(word(kGestureDrag, 105, 105, 15, 105), "drag:A") << "picked where the press began";
   store.SetValue("A", 0, 105);  // the script moves A onto B
-  EXPECT_EQ(word(kGestureDragMove, 200, 110, 20, 110), "dragmove:A");
-  EXPECT_EQ(word(kGestureDrop, 200, 110, 20, 110), "drop:B") << "the dragged object is looked past";
+  EXPECT_EQ(word(kGestureDragMove, 105, 105, 15, 105), "dragmove:A");
+  EXPECT_EQ(word(kGestureDrop, 105, 105, 15, 105), "drop:B") << "the dragged object is looked past";
   EXPECT_TRUE(store.Find("A")->hit) << "and hit again afterwards";
-  EXPECT_EQ(word(kGestureDrop, 200, 110, 200, 110), "drop:A") << "no drag target: whatever is under it";
-  EXPECT_EQ(word(kGestureDragMove, 200, 110, 200, 110), "dragmove");
-  EXPECT_EQ(word(kGestureSwipeLeft, 0, 110, 390, 110), "swipe:left");
+  EXPECT_EQ(word(kGestureDrop, 105, 105, 105, 105), "drop:A") << "no drag target: whatever is under it";
+  EXPECT_EQ(word(kGestureDragMove, 105, 105, 105, 105), "dragmove");
+  EXPECT_EQ(word(kGestureSwipeLeft, 5, 105, 200, 105), "swipe:left");
   EXPECT_EQ(store.SwipeOrigin(), "C");
-  EXPECT_EQ(store.GestureEventWord(GestureEvent2D{kGestureTap, 102, 110, 102, 110}, 0, 0, 0), "tap:B")
-      << "a scale not above 0 is 1";
-  EXPECT_EQ(store.GestureEventWord(GestureEvent2D{0, 110, 110, 110, 110}, 0, 0, 1), "");
+  EXPECT_EQ(word(kGestureTap, 102, 110, 102, 110), "tap:B");
+  EXPECT_EQ(word(0, 110, 110, 110, 110), "");
 }
 
 TEST(FreeModeHost, HudValues) {

@@ -164,6 +164,14 @@ TEST(FreeObjectStoreHits, LayerThenCreationWinsAndEdgesAreOutside) {
   store.SetValue("under", 3, -1);
   EXPECT_EQ(store.HitTest(10, 10), "") << "mirrored to the left of x";
   EXPECT_EQ(store.HitTest(-5, 10), "under");
+  // A flip mirrors the drawn quad about the position as a negative scale
+  // does, whatever the pivot: 20 x 20 from the corner at (60, 10) is drawn
+  // at 40..60.
+  ASSERT_TRUE(store.AddRect("flag", 60, 10, 20, 20, 0, 1, 3, &error));
+  store.SetValue("flag", 15, 1);
+  store.SetValue("flag", 12, 1);
+  EXPECT_EQ(store.HitTest(45, 15), "flag");
+  EXPECT_EQ(store.HitTest(65, 15), "");
 }
 
 TEST(FreeObjectStoreHits, DragsKeepTheirObjectAndADropLooksPastIt) {
@@ -173,15 +181,15 @@ TEST(FreeObjectStoreHits, DragsKeepTheirObjectAndADropLooksPastIt) {
     ASSERT_TRUE(store.AddRect(name, 0, 0, 10, 10, 0, 1, 0, &error));
     store.SetValue(name, 15, 1);
   }
-  EXPECT_EQ(store.GestureEventWord({kGestureDrag, 5, 5, 5, 5}, 0, 0, 1), "drag:card");
-  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 50, 50, 50, 50}, 0, 0, 1), "dragmove:card");
-  EXPECT_EQ(store.GestureEventWord({kGestureDrop, 5, 5, 5, 5}, 0, 0, 1), "drop:slot");
-  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 5, 5, 5, 5}, 0, 0, 1), "dragmove") << "the drop ended the drag";
-  EXPECT_EQ(store.GestureEventWord({kGestureDrag, 5, 5, 5, 5}, 0, 0, 1), "drag:card");
-  EXPECT_EQ(store.GestureEventWord({kGestureSwipeUp, 50, 50, 50, 50}, 0, 0, 1), "swipe:up");
+  EXPECT_EQ(store.GestureEventWord({kGestureDrag, 5, 5, 5, 5}), "drag:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 50, 50, 50, 50}), "dragmove:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureDrop, 5, 5, 5, 5}), "drop:slot");
+  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 5, 5, 5, 5}), "dragmove") << "the drop ended the drag";
+  EXPECT_EQ(store.GestureEventWord({kGestureDrag, 5, 5, 5, 5}), "drag:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureSwipeUp, 50, 50, 50, 50}), "swipe:up");
   EXPECT_EQ(store.SwipeOrigin(), "");
-  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 5, 5, 5, 5}, 0, 0, 1), "dragmove") << "a swipe ends the drag";
-  EXPECT_EQ(store.GestureEventWord({kGestureLongPress, 5, 5, 5, 5}, 0, 0, 1), "longpress:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 5, 5, 5, 5}), "dragmove") << "a swipe ends the drag";
+  EXPECT_EQ(store.GestureEventWord({kGestureLongPress, 5, 5, 5, 5}), "longpress:card");
 }
 
 TEST(FreeObjectStoreHash, SameStepsGiveTheSameHashAndAMoveChangesIt) {

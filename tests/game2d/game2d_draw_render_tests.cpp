@@ -1,7 +1,8 @@
 // The 2D host's drawing routines on the real sprite batch (lavapipe): a
 // sheet's frames tiled as a background, a boss bar from the soft disc and
 // a touch button, read back and compared with our own golden; a platform
-// run's last frame; and the sample's RPG town under the debug view.
+// run's last frame; the sample's RPG town under the debug view; and a free
+// game's debug view over a scaled object.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/doubled_box_fixture.h"
 #include "game2d/picture_platform_stub.h"
 #include "game2d/platform_kill_fixture.h"
 #include "game2d/sample_script_texts.h"
@@ -189,6 +191,36 @@ class SampleGamePlatform final : public RealBatchPlatform {
 
 bool RenderTestsAllowTools() { return true; }
 
+// The process's host on the platform with the author tools allowed, as a
+// run that plays frames needs it.
+Game2DHost& OpenToolsHost(RealBatchPlatform& platform) {
+  SetGame2DLogSink([](const char*) {});
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetPlatform(&platform);
+  host.End();
+  host.InstallModeSteps();
+  host.SetDeveloperGate(&RenderTestsAllowTools);
+  return host;
+}
+
+// Shuts the debug overlay that F9 opened and gives the host back as a
+// fresh process has it.
+void CloseToolsHost(Game2DHost& host) {
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  overlay.HandleKeys({}, 0.016);
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  overlay.HandleKeys({}, 0.016);
+  EXPECT_FALSE(overlay.IsVisible());
+  for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
+  host.End();
+  host.AttachGenreHosts(nullptr, nullptr);
+  host.SetDeveloperGate(nullptr);
+  host.SetTextSource(nullptr);
+  host.SetPlatform(nullptr);
+  ResetGame2DLogForTest();
+}
+
 // The sample's town with the author tools on, F9 pressed in the run and the
 // pointer on the west wall: over the town's tiles every wall cell is
 // tinted, the elder and the player stand in their boxes, the pointer's
@@ -198,15 +230,9 @@ TEST(Game2DDrawRender, TheSampleTownsDebugViewTintsItsWallsAndBoxesTheElder) {
   RenderCore core;
   ASSERT_TRUE(core.InitializeOffscreen(64, 36));
   {
-    SetGame2DLogSink([](const char*) {});
     rpg::RpgState::Instance().Clear();
-    ::setenv("TORVEX_G2D_DEBUG", "1", 1);
     SampleGamePlatform platform(&core);
-    Game2DHost& host = Game2DHost::Instance();
-    host.SetPlatform(&platform);
-    host.End();
-    host.InstallModeSteps();
-    host.SetDeveloperGate(&RenderTestsAllowTools);
+    Game2DHost& host = OpenToolsHost(platform);
     testing::SampleScriptTexts texts;
     host.SetTextSource(&texts);
     GenreHostSet genres;
@@ -238,18 +264,80 @@ TEST(Game2DDrawRender, TheSampleTownsDebugViewTintsItsWallsAndBoxesTheElder) {
     testing::ExpectSpriteBatchMatchesGolden(platform.real, 256, 144, TORVEX_GAME2D_TEST_DATA_DIR,
                                             TORVEX_GAME2D_DIFF_DIR, "rpg_town_debug_view");
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
-    overlay.HandleKeys({}, 0.016);
-    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
-    overlay.HandleKeys({}, 0.016);
-    EXPECT_FALSE(overlay.IsVisible());
-    for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
-    host.End();
-    host.AttachGenreHosts(nullptr, nullptr);
-    host.SetDeveloperGate(nullptr);
-    host.SetTextSource(nullptr);
-    host.SetPlatform(nullptr);
+    CloseToolsHost(host);
     rpg::RpgState::Instance().Clear();
-    ResetGame2DLogForTest();
+  }
+  core.Finalize();
+}
+
+// A free game of 1280 x 720 (a game pixel to a design pixel) with the
+// author tools on, F9 pressed in the run and the mouse at (320, 340) over a
+// 100 x 100 box anchored at its middle and drawn twice as large at
+// (400, 420): read back from the device, the box fills 300..500 x
+// 320..520, its green outline runs along those edges and the yellow one
+// of the object under the pointer 2 pixels outside them; the lines name
+// it, and a real click there in the next run is its tap.
+TEST(Game2DDrawRender, TheFreeModesDebugViewOutlinesAScaledObjectWhereItIsDrawnAndTapped) {
+  if (!test::AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  {
+    RealBatchPlatform platform(&core);
+    Game2DHost& host = OpenToolsHost(platform);
+    ASSERT_TRUE(host.BeginMode(1280, 720, 60, kGame2DFree));
+    ASSERT_NO_FATAL_FAILURE(testing::AddDoubledBox(host, "big", 400, 420, 100));
+    // Eight frames with the mouse over the box (F9 down in the second; the
+    // first one's keys are held from before the run), then, once the last
+    // of them is read back, the left button down three frames and up.
+    std::vector<testing::ScriptedDriver::Frame> frames(14);
+    for (testing::ScriptedDriver::Frame& frame : frames) {
+      frame.input.mouseX = 320;
+      frame.input.mouseY = 340;
+      frame.input.mouseInside = 1;
+    }
+    constexpr int kF9 = 0x78;
+    frames[1].input.keys[kF9] = 1;
+    for (int i = 9; i < 12; ++i) frames[i].input.keys[1] = 1;
+    Game2DDebugOverlay& overlay = host.DebugOverlay();
+    std::vector<std::string> lines;
+    std::vector<std::uint8_t> pixels;
+    frames[8].action = [&] {
+      lines = overlay.StatusLines();
+      ASSERT_NE(platform.real, nullptr);
+      ASSERT_TRUE(vk2d::ReadSpriteBatchOutputForTest(platform.real, &pixels));
+    };
+    platform.next_frames = frames;
+    EXPECT_EQ(host.Run(0), "tap:big") << "the click where the view points";
+    ASSERT_TRUE(overlay.IsVisible());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "指の下: big"), lines.end()) << ::testing::PrintToString(lines);
+    ASSERT_EQ(pixels.size(), 1280u * 720u * 4u);
+    // Blue, green and red at a point, as the frame holds them.
+    const auto at = [&pixels](int x, int y) {
+      const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4];
+      return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> box = {0xA0, 0x40, 0x20}, green = {0x40, 0xFF, 0x40}, yellow = {0x00, 0xFF, 0xFF};
+    const std::vector<int> black = at(5, 700);
+    const struct {
+      int x, y;
+      const std::vector<int>& want;
+      const char* what;
+    } points[] = {
+        {301, 421, box, "inside the drawn box's left edge"},
+        {350, 421, box, "where an unscaled anchor's outline would run"},
+        {297, 421, black, "left of the outlines"},
+        {300, 421, green, "the outline's left edge"},
+        {499, 421, green, "the outline's right edge"},
+        {401, 320, green, "the outline's top edge"},
+        {401, 519, green, "the outline's bottom edge"},
+        {298, 421, yellow, "the pointer's object, left"},
+        {501, 421, yellow, "the pointer's object, right"},
+        {401, 521, yellow, "the pointer's object, below"},
+        {549, 421, black, "where an unscaled anchor's outline would end"},
+    };
+    for (const auto& p : points) EXPECT_EQ(at(p.x, p.y), p.want) << p.what << " at " << p.x << "," << p.y;
+    EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+    CloseToolsHost(host);
   }
   core.Finalize();
 }

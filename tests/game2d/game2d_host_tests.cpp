@@ -195,8 +195,8 @@ TEST_F(Game2DHostTest, SmallRulesOfTheHost) {
   host().SetCamera(10, 20);
   float wx = 0, wy = 0;
   host().ScreenToWorld(100, 50, &wx, &wy);
-  EXPECT_EQ(wx, 60.0f);
-  EXPECT_EQ(wy, 45.0f);
+  EXPECT_EQ(wx, 140.0f) << "zoomed about the middle of the 320 x 180 picture";
+  EXPECT_EQ(wy, 90.0f);
   for (const auto& [ms, strength] : {std::pair{0.0f, 5.0f}, {300.0f, 0.0f}, {-1.0f, 5.0f}}) {
     host().Shake(ms, strength);
     EXPECT_EQ(host().ShakeRemaining(), 0.0f) << ms << " " << strength;

@@ -1,7 +1,8 @@
 // The view the player sees in each 2D mode, once the mode's camera went far
 // from the host's and the zoom is 2: a sound at the hero reaches the audio
 // engine as a centred sound at full volume does, and the weather's flakes
-// fall inside the part of the world the picture shows.
+// fall inside the part of the world the picture shows; in a zoomed free
+// game a tap and Game2D.spriteAt find the object drawn under the point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "image/image_test_util.h"
 #include "platform/audio_mixer.h"
 #include "runtime/game2d/common/weather_particles.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
@@ -285,6 +288,95 @@ TEST_F(Game2DShownViewTest, EachModesSoundAtTheHeroIsCentredAndItsZoomedWeatherF
     const HeardVoice at_edge = play_at(WorldPoint{bottom_right.x, hero.y});
     EXPECT_TRUE(at_edge.found) << "Game2D.playSe at the view's right edge played nothing";
     EXPECT_EQ(at_edge.matrix, right.matrix) << "Game2D.playSe at the view's right edge";
+    host().End();
+  }
+}
+
+// A screen point of the picture (game pixels) of a world point, through the
+// sprite batch's own transform of the view it was drawn through.
+WorldPoint ScreenAtWorld(const vk2d::SpriteView2D& view, float x, float y) {
+  const vk2d::SpriteRunConstants2D c = vk2d::BuildSpriteTransform2D(kViewWidth, kViewHeight, &view);
+  return {(c.m[0] * x + c.t[0] + 1) / 2 * kViewWidth, (1 - (c.m[3] * y + c.t[1])) / 2 * kViewHeight};
+}
+
+// A free game's 20 x 20 box in the middle of the view, at zoom 2 and 0.5
+// and with the camera away from 0, 0: where the batch draws it, a tap names
+// it, Game2D.spriteAt finds it, and the tap's sound plays centred, as a
+// sound at the middle of the picture does. The point where a picture zoomed
+// from its corner would show the box is empty: a tap there names nothing
+// and spriteAt finds nothing.
+TEST_F(Game2DShownViewTest, AZoomedFreeGamesTapAndSpriteAtFindTheObjectDrawnUnderThePoint) {
+  QuavenaAudio::Engine* engine = GetQuavena();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->HasOutput()) << "SDL's dummy audio output";
+  const struct {
+    float zoom, camera_x, camera_y;
+  } cases[] = {{2, 0, 0}, {0.5f, 0, 0}, {2, 100, 40}, {1, -30, 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " camera " << c.camera_x << "," << c.camera_y);
+    ASSERT_TRUE(host().BeginMode(kViewWidth, kViewHeight, 60, kGame2DFree));
+    host().SeGate().SetDefaultRule(Game2DSeGateRule{0, 0, 0.3f, 64, 16});
+    host().SetSeDistance(48, 400);
+    ASSERT_TRUE(host().PreloadSe("hit", "hit.wav"));
+    host().SetZoom(c.zoom);
+    host().SetCamera(c.camera_x, c.camera_y);
+    const float box_x = c.camera_x + 150, box_y = c.camera_y + 80;
+    std::string error;
+    ASSERT_TRUE(host().Objects().AddRect("box", box_x, box_y, 20, 20, 0x40C0FF, 1, 0, &error)) << error;
+    host().Objects().SetValue("box", 15, 1);
+    host().RegisterEventActions("tap:*", "sound hit; return");
+    host().RegisterEventActions("tap", "return");
+    host().Draw();
+    ASSERT_NE(m_platform.batch, nullptr);
+    const testing_fakes::DrawnSprite* drawn = nullptr;
+    for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
+      if (d.instance.x == box_x && d.instance.y == box_y) drawn = &d;
+    }
+    ASSERT_NE(drawn, nullptr) << "the box was not drawn";
+    const WorldPoint top_left = ScreenAtWorld(drawn->view, box_x, box_y);
+    const WorldPoint bottom_right = ScreenAtWorld(drawn->view, box_x + 20, box_y + 20);
+    ASSERT_NEAR(bottom_right.x - top_left.x, 20 * c.zoom, 0.01f);
+    const WorldPoint on_box{(top_left.x + bottom_right.x) / 2, (top_left.y + bottom_right.y) / 2};
+    EXPECT_NEAR(on_box.x, kViewWidth / 2.0f, 0.01f) << "drawn in the middle of the picture";
+    // Where the corner's zoom would put the box's middle, inside the picture.
+    const WorldPoint corner{std::min(160 * c.zoom, kViewWidth - 10.0f), std::min(90 * c.zoom, kViewHeight - 5.0f)};
+    const bool corner_off_box = corner.x < top_left.x || corner.x >= bottom_right.x || corner.y < top_left.y ||
+                                corner.y >= bottom_right.y;
+
+    const auto tap = [](WorldPoint at) {
+      std::string result;
+      for (const bool down : {true, false}) {
+        Game2DInputFrame frame;
+        frame.touchX = at.x;
+        frame.touchY = at.y;
+        frame.touchDown = down ? 1 : 0;
+        result.clear();
+        host().StepTouchGestures(frame, 1.0f / 60, &result);
+      }
+      return result;
+    };
+    const auto sprite_at = [](WorldPoint at) {
+      Game2DScriptBinding::Value out;
+      EXPECT_TRUE(CallByFullName("Game2D.spriteAt",
+                                 {Game2DScriptBinding::Value::Number(at.x), Game2DScriptBinding::Value::Number(at.y)},
+                                 out));
+      return out.text;
+    };
+    const HeardVoice centred = VoiceOf(m_platform.se.PlayVoice("hit", 1, 0));
+    ASSERT_TRUE(centred.found);
+    const std::int32_t before = NewestVoiceId();
+    EXPECT_EQ(tap(on_box), "tap:box") << "a tap on the drawn box at " << on_box.x << "," << on_box.y;
+    const HeardVoice heard = NewestVoiceAfter(before);
+    EXPECT_TRUE(heard.found) << "the tap's sound played nothing";
+    EXPECT_FLOAT_EQ(heard.volume, centred.volume) << "the tap's sound";
+    EXPECT_EQ(heard.matrix, centred.matrix) << "the tap's sound is heard where the tap was";
+    EXPECT_EQ(sprite_at(on_box), "box");
+    if (corner_off_box) {
+      EXPECT_EQ(tap(corner), "tap") << "nothing is drawn at " << corner.x << "," << corner.y;
+      EXPECT_EQ(sprite_at(corner), "");
+    } else {
+      EXPECT_EQ(c.zoom, 1.0f) << "only at zoom 1 is the box at the corner's point";
+    }
     host().End();
   }
 }

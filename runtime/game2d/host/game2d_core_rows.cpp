@@ -128,7 +128,8 @@ namespace {
 //   line starts and the gap between its items
 // Game2D.setCamera: args: x: number = 0, y: number = 0; answer: 1; does: moves the camera there and stops following
 // Game2D.setZoom: args: zoom: number = 1; answer: 1; does: the camera's zoom (1 when not between 0.05 and 20),
-//   about the view's centre: the camera's point plus half the game size stays in the middle of the picture
+//   about the view's centre: the camera's point plus half the game size stays in the middle of the picture;
+//   taps, spriteAt and the debug view turn a screen point into the world through the same zoom
 // Game2D.follow: args: id: int = 0; answer: 1; does: the camera follows the actor (0: none)
 // Game2D.setScroll: args: xSpeed: number = 0, ySpeed: number = 0; answer: 1; does: scrolls the background on its own
 // Game2D.setBackground: args: layer: int = 0, picture: text, factor: number = 1 (platform: parallaxX: number = 0,
@@ -268,7 +269,7 @@ Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
 //   object; 0 (empty text) for a missing object or property
 // Game2D.spriteCount: args: none; answer: number; does: how many objects there are
 // Game2D.spriteAt: args: x: number = 0, y: number = 0; answer: text; does: the name of the object hit at the screen
-//   point, empty when none
+//   point (through the camera and zoom the picture is drawn with, as a tap there), empty when none
 // Game2D.tween: args: name: text, changes: text, seconds: number = 0, easing: text = "linear", tag: text = "";
 //   answer: 1 or 0; does: moves the object's properties (x, y, scale, scalex, scaley, rot, alpha, rgb, w, h) to
 //   their values over the seconds ("x=100;alpha-=0.5"); a "tween:" event follows at the end

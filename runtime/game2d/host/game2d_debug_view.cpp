@@ -102,24 +102,8 @@ void Game2DHost::DescribeForDebug() {
   Impl& s = *m_impl;
   Game2DDebugOverlay& overlay = s.overlay;
   overlay.BeginFrame(s.width, s.height);
-  // The camera this frame's picture is drawn through (the platform's with
-  // its shake in whole pixels as it draws it).
-  DebugCamera camera;
-  const float step_alpha = s.DrawAlpha();
-  const CameraPoint2D shown = s.ShownCamera(step_alpha);
-  camera.x = shown.x;
-  camera.y = shown.y;
-  camera.zoom = s.zoom;
-  camera.offsetX = s.shakeOffsetX;
-  camera.offsetY = s.shakeOffsetY;
-  if (s.mode == kGame2DPlatform) {
-    const MapView2D view =
-        MakeDrawView(s.platformHost.world.camera, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
-    camera.offsetX = view.shakeX;
-    camera.offsetY = view.shakeY;
-  }
-  camera.halfWidth = static_cast<float>(s.width) / 2;
-  camera.halfHeight = static_cast<float>(s.height) / 2;
+  // The camera this frame's picture is drawn through, as a tap sees it.
+  const DebugCamera camera = s.PictureCamera(s.DrawAlpha());
 
   char line[220];
   const float speed = CurrentScale(s.timeControl);
@@ -151,32 +135,27 @@ void Game2DHost::DescribeForDebug() {
     case kGame2DRpg: DescribeRpgForDebug(camera, px, py, overlay, &lines); break;
     case kGame2DTactics: DescribeTacticsForDebug(camera, px, py, overlay, &lines); break;
     case kGame2DFree: {
+      // The outlines are the rectangles the objects are drawn in, and the
+      // object under the pointer is the one a tap there would touch.
       std::int32_t touchable = 0, grey = 0;
-      const FreeObject* under = nullptr;
       const float wx = camera.WorldX(px), wy = camera.WorldY(py);
-      for (const FreeObject* object : s.objects.BuildDrawList()) {
-        const float w = object->w * object->scaleX, h = object->h * object->scaleY;
-        if (w == 0 || h == 0) continue;
-        const float left = object->x - object->w * object->pivotX, top = object->y - object->h * object->pivotY;
-        const float sx = camera.ScreenX(left), sy = camera.ScreenY(top);
-        const float sw = w * camera.Zoom(), sh = h * camera.Zoom();
+      const FreeObject* under = s.objects.Find(s.objects.HitTest(wx, wy));
+      const auto outline = [&camera, &overlay](const FreeObject& object, float grow, std::uint32_t colour,
+                                               float alpha) {
+        float left = 0, top = 0, w = 0, h = 0;
+        if (!object.DrawnRect(&left, &top, &w, &h)) return false;
+        overlay.RectOutline(camera.ScreenX(left) - grow, camera.ScreenY(top) - grow, w * camera.Zoom() + 2 * grow,
+                            h * camera.Zoom() + 2 * grow, colour, alpha);
+        return true;
+      };
+      for (const FreeObject* object : s.objects.VisibleObjects()) {
         if (object->hit) {
-          overlay.RectOutline(sx, sy, sw, sh, 0x40FF40, 1);
-          ++touchable;
-          // The draw list runs bottom to top: the last hit is the topmost.
-          const float x0 = std::min(left, left + w), y0 = std::min(top, top + h);
-          if (wx >= x0 && wx < x0 + std::fabs(w) && wy >= y0 && wy < y0 + std::fabs(h)) under = object;
-        } else if (grey < kDebugViewMaxGreyObjects) {
-          overlay.RectOutline(sx, sy, sw, sh, 0xA0A0A0, 0.35f);
+          if (outline(*object, 0, 0x40FF40, 1)) ++touchable;
+        } else if (grey < kDebugViewMaxGreyObjects && outline(*object, 0, 0xA0A0A0, 0.35f)) {
           ++grey;
         }
       }
-      if (under != nullptr) {
-        const float left = under->x - under->w * under->pivotX, top = under->y - under->h * under->pivotY;
-        overlay.RectOutline(camera.ScreenX(left) - 2, camera.ScreenY(top) - 2,
-                            under->w * under->scaleX * camera.Zoom() + 4,
-                            under->h * under->scaleY * camera.Zoom() + 4, 0xFFFF00, 1);
-      }
+      if (under != nullptr) outline(*under, 2, 0xFFFF00, 1);
       std::snprintf(line, sizeof line, "物 %d（押せる %d）・tween %d・点 %d", s.objects.Count(), touchable, static_cast<int>(s.objects.TweenCount()), s.objects.Score());
       lines.emplace_back(line);
       if (under != nullptr) lines.push_back("指の下: " + under->name);

@@ -463,8 +463,8 @@ class Game2DHost final {
   /// repeat (0.4 s, then every 0.1 s) and each pressed button; a word that
   /// returns becomes `*result`, or waits when one is set.
   void FireKeyEvents(const Game2DInputFrame& frame, float dt, std::string* result);
-  /// The gestures of the step's touch as event words at their world
-  /// position; true when `*result` is set.
+  /// The gestures of the step's touch as event words at the world
+  /// position under them in the picture; true when `*result` is set.
   bool StepTouchGestures(const Game2DInputFrame& touch, float dt, std::string* result);
   /// The RPG and tactics modes: only the touch of each step.
   void StepTouchOnly(std::int32_t steps, bool input_held, std::string* result);
@@ -759,6 +759,8 @@ class Game2DHost final {
   float ShakeOffsetY() const;
   float ScrollOffsetX() const;
   float ScrollOffsetY() const;
+  /// A point of the picture (game pixels) in the world, through the camera,
+  /// zoom and shake the picture is drawn with (as a tap there).
   void ScreenToWorld(float x, float y, float* wx, float* wy) const;
   void SetLagMode(std::int32_t mode);
   void SetPauseScreen(const std::string& name, std::int32_t quit_choice);

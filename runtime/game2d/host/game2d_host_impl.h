@@ -29,6 +29,7 @@
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/tools/debug_overlay.h"
 #include "runtime/game2d/tools/frame_profiler.h"
+#include "runtime/game2d/tools/host_debug_view.h"
 #include "runtime/game2d/sprites/digit_font.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
@@ -268,9 +269,15 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // world's (in whole pixels at a pixel scale of 2 or more), the RPG or
   // tactics host's own while it shows its world, else the host's.
   CameraPoint2D ShownCamera(float step_alpha) const;
-  // The part of the world that picture shows, in world pixels: the sprite
-  // batch zooms around the view's centre (the scroll plus half the game
-  // size), so the zoom shrinks the view about that centre, not from the
+  // The transform that picture is drawn through at that point: that
+  // scroll, the zoom about the view's centre (the scroll plus half the game
+  // size) as the sprite batch applies it, and the shake (the platform's in
+  // whole pixels as it draws it). Every screen point that becomes a world
+  // point goes through it: the gestures and their events' position,
+  // Game2D.spriteAt and the debug view.
+  DebugCamera PictureCamera(float step_alpha) const;
+  // The part of the world that picture shows, in world pixels, without the
+  // shake: the zoom shrinks the view about its centre, not from the
   // scroll's corner. The listener of the world's sounds stands at its
   // centre; the weather lives around it.
   CameraRect2D ShownView(float step_alpha) const;

@@ -24,6 +24,7 @@
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/modes/free_mode_host.h"
+#include "runtime/game2d/modes/platform_mode_host.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/sprites/digit_font.h"
@@ -321,10 +322,29 @@ float Game2DHost::ShakeOffsetY() const { return m_impl->shakeOffsetY; }
 float Game2DHost::ScrollOffsetX() const { return m_impl->scrollOffsetX; }
 float Game2DHost::ScrollOffsetY() const { return m_impl->scrollOffsetY; }
 
+DebugCamera Game2DHost::Impl::PictureCamera(float step_alpha) const {
+  DebugCamera camera;
+  const CameraPoint2D shown = ShownCamera(step_alpha);
+  camera.x = shown.x;
+  camera.y = shown.y;
+  camera.zoom = zoom;
+  camera.offsetX = shakeOffsetX;
+  camera.offsetY = shakeOffsetY;
+  if (mode == kGame2DPlatform) {
+    const MapView2D view = MakeDrawView(platformHost.world.camera, step_alpha, pixelScale, zoom, shakeOffsetX,
+                                        shakeOffsetY);
+    camera.offsetX = view.shakeX;
+    camera.offsetY = view.shakeY;
+  }
+  camera.halfWidth = static_cast<float>(width) / 2;
+  camera.halfHeight = static_cast<float>(height) / 2;
+  return camera;
+}
+
 void Game2DHost::ScreenToWorld(float x, float y, float* wx, float* wy) const {
-  const float zoom = m_impl->zoom <= 0 ? 1.0f : m_impl->zoom;
-  *wx = x / zoom + m_impl->cameraX;
-  *wy = y / zoom + m_impl->cameraY;
+  const DebugCamera camera = m_impl->PictureCamera(m_impl->DrawAlpha());
+  *wx = camera.WorldX(x);
+  *wy = camera.WorldY(y);
 }
 
 void Game2DHost::SetLagMode(std::int32_t mode) { m_impl->clock.keepBacklog = mode == 1 ? 1 : 0; }

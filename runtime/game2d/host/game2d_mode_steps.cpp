@@ -130,14 +130,19 @@ void Game2DHost::FireKeyEvents(const Game2DInputFrame& frame, float dt, std::str
 bool Game2DHost::StepTouchGestures(const Game2DInputFrame& touch, float dt, std::string* result) {
   Impl& s = *m_impl;
   RunGestures(s.pointer, SampleOfFrame(touch), dt);
-  const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
+  const DebugCamera camera = s.PictureCamera(s.DrawAlpha());
   for (const GestureEvent2D& gesture : TakeGestureEvents(s.pointer)) {
-    // The free mode names the object under the gesture.
-    const float x = gesture.x / zoom + s.cameraX, y = gesture.y / zoom + s.cameraY;
-    const std::string word = s.mode == kGame2DFree ? s.objects.GestureEventWord(gesture, s.cameraX, s.cameraY, zoom)
-                                                   : std::string(GestureName(gesture.kind));
+    // The world points under the gesture in the picture; the free mode
+    // names the object there.
+    GestureEvent2D world = gesture;
+    world.x = camera.WorldX(gesture.x);
+    world.y = camera.WorldY(gesture.y);
+    world.startX = camera.WorldX(gesture.startX);
+    world.startY = camera.WorldY(gesture.startY);
+    const std::string word =
+        s.mode == kGame2DFree ? s.objects.GestureEventWord(world) : std::string(GestureName(gesture.kind));
     if (word.empty()) continue;
-    if (!RunEventActions(word, false, x, y)) continue;
+    if (!RunEventActions(word, false, world.x, world.y)) continue;
     if (result->empty()) {
       *result = word;
     } else {
@@ -576,10 +581,10 @@ CameraPoint2D Game2DHost::Impl::ShownCamera(float step_alpha) const {
 }
 
 CameraRect2D Game2DHost::Impl::ShownView(float step_alpha) const {
-  const CameraPoint2D at = ShownCamera(step_alpha);
-  const float z = zoom > 0 ? zoom : 1.0f;
-  const auto w = static_cast<float>(width), h = static_cast<float>(height);
-  return {at.x + (w - w / z) * 0.5f, at.y + (h - h / z) * 0.5f, w / z, h / z};
+  DebugCamera camera = PictureCamera(step_alpha);
+  camera.offsetX = camera.offsetY = 0;
+  const float z = camera.Zoom();
+  return {camera.WorldX(0), camera.WorldY(0), static_cast<float>(width) / z, static_cast<float>(height) / z};
 }
 
 void Game2DHost::Impl::AdvanceWeather(float dt) {

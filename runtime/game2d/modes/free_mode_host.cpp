@@ -38,12 +38,10 @@ bool Game2DObjectStore::RestoreFromResume(const Game2DResumeState& state, std::s
   return true;
 }
 
-std::string Game2DObjectStore::GestureEventWord(const GestureEvent2D& gesture, float offset_x, float offset_y,
-                                                float scale) {
-  const float s = scale > 0 ? scale : 1.0f;
-  const float x = gesture.x / s + offset_x, y = gesture.y / s + offset_y;
-  const float start_x = gesture.startX / s + offset_x, start_y = gesture.startY / s + offset_y;
-  const std::int32_t kind = gesture.kind;
+std::string Game2DObjectStore::GestureEventWord(const GestureEvent2D& world_gesture) {
+  const float x = world_gesture.x, y = world_gesture.y;
+  const float start_x = world_gesture.startX, start_y = world_gesture.startY;
+  const std::int32_t kind = world_gesture.kind;
   std::string word = GestureName(kind);
   if (word.empty()) return word;
   const bool swipe = kind >= kGestureSwipeLeft && kind <= kGestureSwipeDown;
