@@ -6,6 +6,7 @@
 #include "platform/cursor_display.h"
 #include "platform/game_controller.h"
 #include "platform/key_state.h"
+#include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/debug_log.h"
 
@@ -111,6 +112,7 @@ void InputManager::SelectMissingBackends() {
 }
 
 void InputManager::Update() {
+  ++m_update_count;
   if (!m_initialised) {
     Initialize(nullptr, nullptr);
   } else {
@@ -156,6 +158,38 @@ void InputManager::Update() {
     if (pad.IsDown(kButtonX)) buttons |= kCommandButtonX;
     if (pad.IsDown(kButtonY)) buttons |= kCommandButtonY;
     m_recognizer->FeedStick(pad.GetLeftStickX(), pad.GetLeftStickY(), buttons, 0);
+  }
+}
+
+void InputManager::TakePress(int vk) {
+  if (vk < 1 || vk > 255) return;
+  m_keys[static_cast<std::size_t>(vk)] |= 0x80;
+  m_previous_keys[static_cast<std::size_t>(vk)] |= 0x80;
+  // The buttons are read from the same table.
+  constexpr std::array<int, 3> kButtons = {kVkLeftButton, kVkRightButton, kVkMiddleButton};
+  for (std::size_t i = 0; i < kButtons.size(); ++i) {
+    if (kButtons[i] != vk) continue;
+    m_mouse[i] = true;
+    m_previous_mouse[i] = true;
+  }
+}
+
+void TakeInputEventPress(const InputEvent& event) {
+  InputManager& input = InputManager::Instance();
+  switch (event.kind) {
+    case InputKind::kKeyDown:
+    case InputKind::kKeyUp:
+      input.TakePress(event.key);
+      return;
+    case InputKind::kMouseDown:
+    case InputKind::kMouseUp:
+    case InputKind::kMouseDoubleClick:
+      if (event.button == MouseButton::kLeft) input.TakePress(kVkLeftButton);
+      if (event.button == MouseButton::kRight) input.TakePress(kVkRightButton);
+      if (event.button == MouseButton::kMiddle) input.TakePress(kVkMiddleButton);
+      return;
+    default:
+      return;
   }
 }
 

@@ -19,6 +19,8 @@
 
 namespace torvex {
 
+struct InputEvent;
+
 /// Cursor modes of setCursorMode.
 struct CursorModeState {
   std::int32_t mode = 0;  ///< 0 normal, 1 hidden, 2 locked, 3 confined
@@ -71,6 +73,13 @@ class InputManager final {
   bool Initialize(void* window, void* module_instance);
   /// One sampling step; initialises the manager at its first call.
   void Update();
+  /// How many sampling steps have run (a wait that saw none reads once).
+  std::uint64_t UpdateCount() const { return m_update_count; }
+  /// The press of virtual key `vk` (a key, or mouse button 1, 2 or 4) was
+  /// taken by what it was for (the press that ended a line): from now it
+  /// reads as held from before, so neither the last Update's answers nor
+  /// the next one's report it; a press after its release is reported again.
+  void TakePress(int vk);
   /// Releases the owned state (exit, tests).
   void Shutdown();
   bool IsInitialized() const { return m_initialised; }
@@ -183,6 +192,7 @@ class InputManager final {
   std::unique_ptr<CommandInputRecognizer> m_recognizer;
   void* m_window = nullptr;
   std::uint64_t m_pad_arrivals = 0;
+  std::uint64_t m_update_count = 0;
 };
 
 /// The helpers of the script object InputUtility (independent of the manager).
@@ -193,6 +203,10 @@ void SetRemap(std::int32_t action_id, std::int32_t value);
 /// The stored value, -1 when none.
 std::int32_t GetRemap(std::int32_t action_id);
 }  // namespace input_utility
+
+/// InputManager::TakePress of the key or mouse button that the window event
+/// presses or releases; nothing for other events.
+void TakeInputEventPress(const InputEvent& event);
 
 /// True when the main window is the foreground window and the cursor lies in
 /// its client area.

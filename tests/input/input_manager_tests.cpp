@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cursor_display.h"
@@ -145,6 +146,50 @@ TEST_F(InputManagerTest, ATapBetweenTwoUpdatesIsSeenOnce) {
   EXPECT_FALSE(IsKeyStateDown(kCtrl));
   m.Update();
   EXPECT_FALSE(m.IsSkipHeld());
+}
+
+// A press taken by what it was for (the line it ended) is reported neither
+// by the reading that saw it nor by the next, whether that reading came
+// before the press was taken or after, and whether the key was let go
+// already; the next press is reported again. A click's button the same.
+TEST_F(InputManagerTest, ATakenPressIsNotReportedAgainButTheNextIs) {
+  InputManager& m = InputManager::Instance();
+  auto select_and_advance = [&m] { return std::pair{m.IsSelectRequested(), m.IsAdvanceTextRequested()}; };
+  for (const bool read_before_taken : {false, true}) {
+    for (const bool let_go : {false, true}) {
+      SCOPED_TRACE(std::string(read_before_taken ? "read before taken" : "taken before read") +
+                   (let_go ? ", let go" : ", held"));
+      Frame({});
+      SetKeyStateDown(kEnter, true);
+      if (let_go) SetKeyStateDown(kEnter, false);
+      if (read_before_taken) m.Update();
+      m.TakePress(kEnter);
+      EXPECT_EQ(select_and_advance(), std::pair(false, false));
+      m.Update();
+      EXPECT_EQ(select_and_advance(), std::pair(false, false));
+      SetKeyStateDown(kEnter, false);
+      m.Update();
+      EXPECT_EQ(select_and_advance(), std::pair(false, false));
+      SetKeyStateDown(kEnter, true);
+      m.Update();
+      EXPECT_EQ(select_and_advance(), std::pair(true, true)) << "a new press";
+    }
+  }
+  Frame({});
+  SetKeyStateDown(kVkLeftButton, true);
+  SetKeyStateDown(kVkLeftButton, false);
+  m.Update();
+  ASSERT_TRUE(m.IsLeftClicked());
+  m.TakePress(kVkLeftButton);
+  EXPECT_FALSE(m.IsLeftClicked());
+  EXPECT_FALSE(m.IsAdvanceTextRequested());
+  m.Update();
+  EXPECT_FALSE(m.IsLeftClicked());
+  SetKeyStateDown(kVkLeftButton, true);
+  m.Update();
+  EXPECT_TRUE(m.IsAdvanceTextRequested());
+  m.TakePress(0);
+  m.TakePress(256);  // outside the table: nothing
 }
 
 TEST_F(InputManagerTest, KeyStatesHoldCurrentThenPrevious) {
