@@ -126,8 +126,10 @@ void InputManager::Update() {
   // One read gives the keys and the mouse buttons (virtual keys 1, 2, 4).
   m_previous_keys = m_keys;
   ReadKeyStates(m_keys.data());
-  m_previous_mouse = m_mouse;
-  m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
+  for (std::size_t vk = 0; vk < m_keys.size(); ++vk) {
+    if ((m_keys[vk] & 0x80) != 0 && (m_previous_keys[vk] & 0x80) == 0) m_pressed_at[vk] = m_update_count;
+  }
+  MouseFromKeys();
   // Relative mode measures against the manager's window, which the
   // per-frame Update never has: without one the deltas keep their values.
   if (m_cursor && m_cursor->relative && m_cursor->window != nullptr) {
@@ -161,17 +163,28 @@ void InputManager::Update() {
   }
 }
 
+void InputManager::MouseFromKeys() {
+  m_previous_mouse = {(m_previous_keys[kVkLeftButton] & 0x80) != 0, (m_previous_keys[kVkRightButton] & 0x80) != 0,
+                      (m_previous_keys[kVkMiddleButton] & 0x80) != 0};
+  m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
+}
+
 void InputManager::TakePress(int vk) {
   if (vk < 1 || vk > 255) return;
-  m_keys[static_cast<std::size_t>(vk)] |= 0x80;
-  m_previous_keys[static_cast<std::size_t>(vk)] |= 0x80;
-  // The buttons are read from the same table.
-  constexpr std::array<int, 3> kButtons = {kVkLeftButton, kVkRightButton, kVkMiddleButton};
-  for (std::size_t i = 0; i < kButtons.size(); ++i) {
-    if (kButtons[i] != vk) continue;
-    m_mouse[i] = true;
-    m_previous_mouse[i] = true;
+  const auto at = static_cast<std::size_t>(vk);
+  m_keys[at] |= 0x80;
+  m_previous_keys[at] |= 0x80;
+  m_pressed_at[at] = 0;
+  MouseFromKeys();
+}
+
+void InputManager::TellPressesSince(std::uint64_t count) {
+  for (std::size_t vk = 0; vk < m_keys.size(); ++vk) {
+    if (m_pressed_at[vk] <= count) continue;
+    m_keys[vk] |= 0x80;
+    m_previous_keys[vk] &= static_cast<std::uint8_t>(~0x80u);
   }
+  MouseFromKeys();
 }
 
 void TakeInputEventPress(const InputEvent& event) {
@@ -207,6 +220,7 @@ void InputManager::Shutdown() {
   }
   m_mouse = m_previous_mouse = {};
   m_keys = m_previous_keys = {};
+  m_pressed_at = {};
   m_initialised = false;
 }
 

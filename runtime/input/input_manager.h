@@ -73,8 +73,14 @@ class InputManager final {
   bool Initialize(void* window, void* module_instance);
   /// One sampling step; initialises the manager at its first call.
   void Update();
-  /// How many sampling steps have run (a wait that saw none reads once).
+  /// How many sampling steps have run.
   std::uint64_t UpdateCount() const { return m_update_count; }
+  /// Makes every key or button press that an Update after the first
+  /// `count` Updates saw pressed at the last one too, so that a script's
+  /// wait over which several frames read the input tells each press made
+  /// during it, not only one the last frame saw. The pads' buttons are
+  /// their devices' and are not gathered.
+  void TellPressesSince(std::uint64_t count);
   /// The press of virtual key `vk` (a key, or mouse button 1, 2 or 4) was
   /// taken by what it was for (the press that ended a line): from now it
   /// reads as held from before, so neither the last Update's answers nor
@@ -193,6 +199,9 @@ class InputManager final {
   void* m_window = nullptr;
   std::uint64_t m_pad_arrivals = 0;
   std::uint64_t m_update_count = 0;
+  /// The Update count at which each key last went down (0: never).
+  std::array<std::uint64_t, 256> m_pressed_at{};
+  void MouseFromKeys();
 };
 
 /// The helpers of the script object InputUtility (independent of the manager).

@@ -169,11 +169,13 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested 
     frames_seen = frames_now();
   };
 
-  // The input's readings so far: a wait whose time passed without one
-  // (no frame came: the run loop ticks, or none was due) reads it once at
-  // its end, so a script's loop of waits sees each press made since its
-  // last wait, and only those.
-  const std::uint64_t readings_before = InputManager::Instance().UpdateCount();
+  // The input's readings so far. A wait whose time passed without one (no
+  // frame came: the run loop ticks, or none was due) reads it once at its
+  // end; one over which several frames read it tells every press they saw.
+  // So a script's loop of waits sees each press made since its last wait,
+  // and only those.
+  InputManager& input = InputManager::Instance();
+  const std::uint64_t readings_before = input.UpdateCount();
   if (IsQuitPending()) {
     RequestQuit();
   } else {
@@ -235,7 +237,10 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested 
   }
   finish_watch();
   g_pump_wait_active.store(0);
-  if (!IsQuitRequested() && InputManager::Instance().UpdateCount() == readings_before) ReadPlayerInput();
+  if (!IsQuitRequested()) {
+    if (input.UpdateCount() == readings_before) ReadPlayerInput();
+    input.TellPressesSince(readings_before);
+  }
   const int actual = static_cast<int>(elapsed_ms() + 0.5);
   if (totalMs > 32 || actual > totalMs + 100) {
     DebugLog("[PumpWaitMs] end totalMs=" + std::to_string(totalMs) + " actualMs=" + std::to_string(actual) + "\n");

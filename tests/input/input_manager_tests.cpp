@@ -192,6 +192,29 @@ TEST_F(InputManagerTest, ATakenPressIsNotReportedAgainButTheNextIs) {
   m.TakePress(256);  // outside the table: nothing
 }
 
+// The presses that Updates after a count saw are told at the last one too
+// (a wait over several frames), once; a taken press is not.
+TEST_F(InputManagerTest, PressesSinceACountAreToldAtTheLastUpdate) {
+  InputManager& m = InputManager::Instance();
+  Frame({});
+  const std::uint64_t mark = m.UpdateCount();
+  Frame({kEnter});
+  Frame({kVkLeftButton});
+  Frame({kVkSpace});
+  m.TakePress(kVkSpace);
+  Frame({});
+  ASSERT_FALSE(m.IsSelectRequested());
+  m.TellPressesSince(mark);
+  EXPECT_TRUE(m.IsSelectRequested());
+  EXPECT_TRUE(m.IsLeftClicked());
+  EXPECT_FALSE(m.WasKeyPressed(kVkSpace)) << "taken";
+  const std::uint64_t next = m.UpdateCount();
+  Frame({});
+  m.TellPressesSince(next);
+  EXPECT_FALSE(m.IsSelectRequested());
+  EXPECT_FALSE(m.IsLeftClicked());
+}
+
 TEST_F(InputManagerTest, KeyStatesHoldCurrentThenPrevious) {
   InputManager& m = InputManager::Instance();
   Frame({kEnter});

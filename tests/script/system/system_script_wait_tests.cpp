@@ -75,7 +75,8 @@ TEST_F(WaitTest, WaitKeepsThePumpGoingAndThenRunsDeferredActions) {
 // A script's wait whose time passed without a frame (none was due, or the
 // run loop ticks) reads the input once at its end, as a frame would: a loop
 // of waits sees a press at the wait after it, once. A wait that drew frames
-// read it in those and reads it no more.
+// read it in those and reads it no more, and tells a press that an early
+// one of them saw, though later ones saw the key up.
 TEST_F(WaitTest, AWaitReadsTheInputOnceFrameOrNot) {
   ASSERT_TRUE(StartInputService(nullptr));
   struct Stop {
@@ -96,11 +97,19 @@ TEST_F(WaitTest, AWaitReadsTheInputOnceFrameOrNot) {
   EXPECT_TRUE(input.IsSelectRequested()) << "the press made before the wait";
   PumpWaitMs(16);
   EXPECT_FALSE(input.IsSelectRequested()) << "told once";
-  CountFrames();
+  CountFrames([this] {
+    if (m_drawn != 1) return;
+    SetKeyStateDown(kVkSpace, true);
+    SetKeyStateDown(kVkSpace, false);
+  });
   const std::uint64_t before_frames = input.UpdateCount();
-  PumpWaitMs(60);
-  ASSERT_GT(m_drawn, 0);
+  PumpWaitMs(80);
+  ASSERT_GE(m_drawn, 3);
   EXPECT_EQ(input.UpdateCount(), before_frames + static_cast<std::uint64_t>(m_drawn)) << "one reading a frame";
+  EXPECT_TRUE(input.IsAdvanceTextRequested()) << "the tap the second frame saw";
+  EXPECT_FALSE(input.IsSelectRequested());
+  PumpWaitMs(40);
+  EXPECT_FALSE(input.IsAdvanceTextRequested()) << "told once";
 }
 
 TEST_F(WaitTest, ZeroQuitAndDeferredOnlyItems) {
