@@ -23,48 +23,17 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TORVEX_E2E_DATA_DIR) / "key_loop_title";
 
-enum class Input { kSynthetic, kX11, kX11Openbox };
-
-std::string InputName(const ::testing::TestParamInfo<Input>& info) {
-  switch (info.param) {
-    case Input::kSynthetic:
-      return "SyntheticSteps";
-    case Input::kX11:
-      return "RealInput";
-    case Input::kX11Openbox:
-      return "RealInputOpenbox";
-  }
-  return "";
-}
+using Input = e2e::PlayInput;
 
 // One start of the game laid out in `work`/game playing `steps` (a file of
 // the test data) with the input given; its terminal output, empty after a
 // failure.
 std::string Play(const fs::path& work, const char* steps, Input input) {
-  const std::string output = (work / (std::string(steps) + ".out")).string();
-  fs::create_directories(work / "captures");
-  e2e::ProgramRun run;
-  e2e::XServer x;
-  std::string why;
-  const bool window_manager = input == Input::kX11Openbox;
-  if (input != Input::kSynthetic && !x.Start(work / "home", window_manager, &why)) {
-    ADD_FAILURE() << why;
-    return "";
-  }
-  e2e::XInputDriver driver(x, window_manager);
-  if (input == Input::kSynthetic) {
-    run.program = (work / "game" / "torvex").string();
-    run.extra_env = e2e::TestRunEnvironment(work, (kData / steps).string(), work / "captures");
-    run.seconds = 120;
-  } else {
-    run = e2e::RealInputRun(work, (kData / steps).string(), x, driver, 120);
-  }
-  run.output = output;
-  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(output, 4000);
-  if (input != Input::kSynthetic) EXPECT_TRUE(driver.failures().empty());
+  const std::string output = std::string(steps) + ".out";
+  EXPECT_EQ(e2e::RunPlayWith(work, kData / steps, output, input), 0) << e2e::TailOf((work / output).string(), 4000);
   std::string log;
-  EXPECT_TRUE(ReadWholeFileText(output, &log));
-  EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos) << e2e::TailOf(output, 4000);
+  EXPECT_TRUE(ReadWholeFileText((work / output).string(), &log));
+  EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos) << e2e::TailOf((work / output).string(), 4000);
   return log;
 }
 
@@ -77,7 +46,7 @@ class KeyLoopTitleE2E : public ::testing::TestWithParam<Input> {
     }
   }
   fs::path Work(const std::string& name) const {
-    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + InputName({GetParam(), 0}));
+    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + e2e::PlayInputName({GetParam(), 0}));
   }
 };
 
@@ -129,7 +98,7 @@ TEST_P(KeyLoopTitleE2E, ALoadFromTheAuthorsScreenOverTheTitleLeavesNoTitle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, KeyLoopTitleE2E,
-                         ::testing::Values(Input::kSynthetic, Input::kX11, Input::kX11Openbox), InputName);
+                         ::testing::Values(Input::kSynthetic, Input::kX11, Input::kX11Openbox), e2e::PlayInputName);
 
 }  // namespace
 }  // namespace torvex
