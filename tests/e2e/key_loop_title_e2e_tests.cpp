@@ -37,18 +37,7 @@ std::string Play(const fs::path& work, const char* steps, Input input) {
   return log;
 }
 
-class KeyLoopTitleE2E : public ::testing::TestWithParam<Input> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Input::kSynthetic) return;
-    if (const char* tool = e2e::MissingRealInputTool(GetParam() == Input::kX11Openbox)) {
-      GTEST_SKIP() << tool << " is not installed";
-    }
-  }
-  fs::path Work(const std::string& name) const {
-    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + e2e::PlayInputName({GetParam(), 0}));
-  }
-};
+class KeyLoopTitleE2E : public e2e::PlayInputTest {};
 
 // Each line is ended by its own press, and the key loop the story runs next
 // sees nothing on its first turn nor on any turn before the steps' new

@@ -41,18 +41,7 @@ int Start(const fs::path& work, const fs::path& steps, const std::string& output
   return e2e::RunPlayWith(work, steps, output, input, std::move(poll));
 }
 
-class StoryStateE2E : public ::testing::TestWithParam<Input> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Input::kSynthetic) return;
-    if (const char* tool = e2e::MissingRealInputTool(GetParam() == Input::kX11Openbox)) {
-      GTEST_SKIP() << tool << " is not installed";
-    }
-  }
-  fs::path Work(const std::string& name) const {
-    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + e2e::PlayInputName({GetParam(), 0}));
-  }
-};
+class StoryStateE2E : public e2e::PlayInputTest {};
 
 std::string Read(const fs::path& file) {
   std::string text;

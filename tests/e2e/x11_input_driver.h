@@ -553,6 +553,22 @@ inline std::string PlayInputName(const ::testing::TestParamInfo<PlayInput>& info
   return "";
 }
 
+// The fixture of such plays: a real-input case is skipped when a tool it
+// needs is not installed; each case works in a folder of its own.
+class PlayInputTest : public ::testing::TestWithParam<PlayInput> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == PlayInput::kSynthetic) return;
+    if (const char* tool = MissingRealInputTool(GetParam() == PlayInput::kX11Openbox)) {
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  /// `name` + "_" + the case's name, under the work folder of the plays.
+  fs::path Work(const std::string& name) const {
+    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + PlayInputName({GetParam(), 0}));
+  }
+};
+
 // One start of the game laid out in `work`/game, playing `steps` with the
 // input given, its output to `work`/`output`; `poll` is called while it
 // runs. RunPlay's exit code, -2 when the X server did not start.
