@@ -124,8 +124,11 @@ void InputManager::Update() {
     if (m_sensors[player]) m_sensors[player]->Update();
   }
   // One read gives the keys and the mouse buttons (virtual keys 1, 2, 4).
-  m_previous_keys = m_keys;
-  ReadKeyStates(m_keys.data());
+  // Against the table as last read, not as last told: a press a wait told
+  // after the key went up again leaves the next press its edge.
+  m_previous_keys = m_read_keys;
+  ReadKeyStates(m_read_keys.data());
+  m_keys = m_read_keys;
   for (std::size_t vk = 0; vk < m_keys.size(); ++vk) {
     if ((m_keys[vk] & 0x80) != 0 && (m_previous_keys[vk] & 0x80) == 0) m_pressed_at[vk] = m_update_count;
   }
@@ -174,6 +177,7 @@ void InputManager::TakePress(int vk) {
   const auto at = static_cast<std::size_t>(vk);
   m_keys[at] |= 0x80;
   m_previous_keys[at] |= 0x80;
+  m_read_keys[at] |= 0x80;
   m_pressed_at[at] = 0;
   MouseFromKeys();
 }
@@ -219,7 +223,7 @@ void InputManager::Shutdown() {
     m_players[player].reset();
   }
   m_mouse = m_previous_mouse = {};
-  m_keys = m_previous_keys = {};
+  m_keys = m_previous_keys = m_read_keys = {};
   m_pressed_at = {};
   m_initialised = false;
 }

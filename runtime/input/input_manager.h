@@ -199,6 +199,9 @@ class InputManager final {
   void* m_window = nullptr;
   std::uint64_t m_pad_arrivals = 0;
   std::uint64_t m_update_count = 0;
+  /// The key table as the last Update read it (m_keys is what the queries
+  /// are told, which TellPressesSince and TakePress change).
+  std::array<std::uint8_t, 256> m_read_keys{};
   /// The Update count at which each key last went down (0: never).
   std::array<std::uint64_t, 256> m_pressed_at{};
   void MouseFromKeys();

@@ -213,6 +213,14 @@ TEST_F(InputManagerTest, PressesSinceACountAreToldAtTheLastUpdate) {
   m.TellPressesSince(next);
   EXPECT_FALSE(m.IsSelectRequested());
   EXPECT_FALSE(m.IsLeftClicked());
+  // Told while the key was up again, a press leaves the next its edge.
+  const std::uint64_t again = m.UpdateCount();
+  Frame({kEnter});
+  Frame({});
+  m.TellPressesSince(again);
+  ASSERT_TRUE(m.IsSelectRequested());
+  Frame({kEnter});
+  EXPECT_TRUE(m.IsSelectRequested()) << "the next press";
 }
 
 TEST_F(InputManagerTest, KeyStatesHoldCurrentThenPrevious) {
