@@ -937,9 +937,9 @@ def keep_open_differences(tree, docs):
 # The reference's notes that tell what a call does otherwise than its name says, each with the code that makes it
 # so: (object's heading, method, source file, function or None, the code, the words the note must hold).
 NOTES = [
-    ("## `Input`", "update", INPUT_FRAMES, "InputFrameStep", r"\binput\.Update\(\)",
+    ("## `Input`", "update", INPUT_FRAMES, "ReadPlayerInput", r"\binput\.Update\(\)",
      ("every frame", "must not", "wait")),
-    ("### `Input`", "update", INPUT_FRAMES, "InputFrameStep", r"\binput\.Update\(\)",
+    ("### `Input`", "update", INPUT_FRAMES, "ReadPlayerInput", r"\binput\.Update\(\)",
      ("every frame", "must not", "wait")),
     ("## `Screen`", "setButtonEnabled", SCREEN_DRAWING, None, r"!usable\s*&&\s*b\.inactiveTexture\s*!=\s*0",
      ("disabled picture", "without one", "normal picture")),

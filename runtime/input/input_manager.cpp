@@ -6,6 +6,7 @@
 #include "platform/cursor_display.h"
 #include "platform/game_controller.h"
 #include "platform/key_state.h"
+#include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/debug_log.h"
 
@@ -111,6 +112,7 @@ void InputManager::SelectMissingBackends() {
 }
 
 void InputManager::Update() {
+  ++m_update_count;
   if (!m_initialised) {
     Initialize(nullptr, nullptr);
   } else {
@@ -122,10 +124,15 @@ void InputManager::Update() {
     if (m_sensors[player]) m_sensors[player]->Update();
   }
   // One read gives the keys and the mouse buttons (virtual keys 1, 2, 4).
-  m_previous_keys = m_keys;
-  ReadKeyStates(m_keys.data());
-  m_previous_mouse = m_mouse;
-  m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
+  // Against the table as last read, not as last told: a press a wait told
+  // after the key went up again leaves the next press its edge.
+  m_previous_keys = m_read_keys;
+  ReadKeyStates(m_read_keys.data());
+  m_keys = m_read_keys;
+  for (std::size_t vk = 0; vk < m_keys.size(); ++vk) {
+    if ((m_keys[vk] & 0x80) != 0 && (m_previous_keys[vk] & 0x80) == 0) m_pressed_at[vk] = m_update_count;
+  }
+  MouseFromKeys();
   // Relative mode measures against the manager's window, which the
   // per-frame Update never has: without one the deltas keep their values.
   if (m_cursor && m_cursor->relative && m_cursor->window != nullptr) {
@@ -159,6 +166,50 @@ void InputManager::Update() {
   }
 }
 
+void InputManager::MouseFromKeys() {
+  m_previous_mouse = {(m_previous_keys[kVkLeftButton] & 0x80) != 0, (m_previous_keys[kVkRightButton] & 0x80) != 0,
+                      (m_previous_keys[kVkMiddleButton] & 0x80) != 0};
+  m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
+}
+
+void InputManager::TakePress(int vk) {
+  if (vk < 1 || vk > 255) return;
+  const auto at = static_cast<std::size_t>(vk);
+  m_keys[at] |= 0x80;
+  m_previous_keys[at] |= 0x80;
+  m_read_keys[at] |= 0x80;
+  m_pressed_at[at] = 0;
+  MouseFromKeys();
+}
+
+void InputManager::TellPressesSince(std::uint64_t count) {
+  for (std::size_t vk = 0; vk < m_keys.size(); ++vk) {
+    if (m_pressed_at[vk] <= count) continue;
+    m_keys[vk] |= 0x80;
+    m_previous_keys[vk] &= static_cast<std::uint8_t>(~0x80u);
+  }
+  MouseFromKeys();
+}
+
+void TakeInputEventPress(const InputEvent& event) {
+  InputManager& input = InputManager::Instance();
+  switch (event.kind) {
+    case InputKind::kKeyDown:
+    case InputKind::kKeyUp:
+      input.TakePress(event.key);
+      return;
+    case InputKind::kMouseDown:
+    case InputKind::kMouseUp:
+    case InputKind::kMouseDoubleClick:
+      if (event.button == MouseButton::kLeft) input.TakePress(kVkLeftButton);
+      if (event.button == MouseButton::kRight) input.TakePress(kVkRightButton);
+      if (event.button == MouseButton::kMiddle) input.TakePress(kVkMiddleButton);
+      return;
+    default:
+      return;
+  }
+}
+
 void InputManager::Shutdown() {
   if (!m_initialised) return;
   m_cursor.reset();  // restores the cursor
@@ -172,7 +223,8 @@ void InputManager::Shutdown() {
     m_players[player].reset();
   }
   m_mouse = m_previous_mouse = {};
-  m_keys = m_previous_keys = {};
+  m_keys = m_previous_keys = m_read_keys = {};
+  m_pressed_at = {};
   m_initialised = false;
 }
 

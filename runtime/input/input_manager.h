@@ -19,6 +19,8 @@
 
 namespace torvex {
 
+struct InputEvent;
+
 /// Cursor modes of setCursorMode.
 struct CursorModeState {
   std::int32_t mode = 0;  ///< 0 normal, 1 hidden, 2 locked, 3 confined
@@ -71,6 +73,19 @@ class InputManager final {
   bool Initialize(void* window, void* module_instance);
   /// One sampling step; initialises the manager at its first call.
   void Update();
+  /// How many sampling steps have run.
+  std::uint64_t UpdateCount() const { return m_update_count; }
+  /// Makes every key or button press that an Update after the first
+  /// `count` Updates saw pressed at the last one too, so that a script's
+  /// wait over which several frames read the input tells each press made
+  /// during it, not only one the last frame saw. The pads' buttons are
+  /// their devices' and are not gathered.
+  void TellPressesSince(std::uint64_t count);
+  /// The press of virtual key `vk` (a key, or mouse button 1, 2 or 4) was
+  /// taken by what it was for (the press that ended a line): from now it
+  /// reads as held from before, so neither the last Update's answers nor
+  /// the next one's report it; a press after its release is reported again.
+  void TakePress(int vk);
   /// Releases the owned state (exit, tests).
   void Shutdown();
   bool IsInitialized() const { return m_initialised; }
@@ -183,6 +198,13 @@ class InputManager final {
   std::unique_ptr<CommandInputRecognizer> m_recognizer;
   void* m_window = nullptr;
   std::uint64_t m_pad_arrivals = 0;
+  std::uint64_t m_update_count = 0;
+  /// The key table as the last Update read it (m_keys is what the queries
+  /// are told, which TellPressesSince and TakePress change).
+  std::array<std::uint8_t, 256> m_read_keys{};
+  /// The Update count at which each key last went down (0: never).
+  std::array<std::uint64_t, 256> m_pressed_at{};
+  void MouseFromKeys();
 };
 
 /// The helpers of the script object InputUtility (independent of the manager).
@@ -193,6 +215,10 @@ void SetRemap(std::int32_t action_id, std::int32_t value);
 /// The stored value, -1 when none.
 std::int32_t GetRemap(std::int32_t action_id);
 }  // namespace input_utility
+
+/// InputManager::TakePress of the key or mouse button that the window event
+/// presses or releases; nothing for other events.
+void TakeInputEventPress(const InputEvent& event);
 
 /// True when the main window is the foreground window and the cursor lies in
 /// its client area.

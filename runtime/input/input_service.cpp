@@ -16,22 +16,12 @@
 namespace torvex {
 namespace {
 
-
-
 int g_frame_step = 0;
 
 // One sampling step per drawn frame: the frame tick's, or the keep-alive
 // frame's while a wait holds the run loop (most of a scenario), so F11 and
-// the scripts' queries work there too. F11 toggles full screen once per
-// press (Alt+Enter belongs to the window itself).
-void InputFrameStep(const FrameTime&) {
-  InputManager& input = InputManager::Instance();
-  input.Update();
-  PublishGamepadFocus();
-  if (input.WasKeyPressed(kVkF11) && !input.IsKeyDown(kVkAlt)) {
-    if (MainWindow* main = GetMainWindow()) main->ToggleScreenModeForPlayer();
-  }
-}
+// the scripts' queries work there too.
+void InputFrameStep(const FrameTime&) { ReadPlayerInput(); }
 
 // The pad's keys enter where the window system's would, on the main thread:
 // in the window that takes the keyboard, a dialog of the game's included.
@@ -96,6 +86,18 @@ GamepadWatcherSinks ThreadSinks() {
 }
 
 }  // namespace
+
+void ReadPlayerInput() {
+  if (g_frame_step == 0) return;
+  InputManager& input = InputManager::Instance();
+  input.Update();
+  PublishGamepadFocus();
+  // F11 toggles full screen once per press (Alt+Enter belongs to the window
+  // itself).
+  if (input.WasKeyPressed(kVkF11) && !input.IsKeyDown(kVkAlt)) {
+    if (MainWindow* main = GetMainWindow()) main->ToggleScreenModeForPlayer();
+  }
+}
 
 void PublishGamepadFocus() {
   const WindowHandle active = GetActiveWindowHandle();

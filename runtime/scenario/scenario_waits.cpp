@@ -16,6 +16,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/input_manager.h"
 #include "runtime/input/menu_bar_mouse.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_private.h"
@@ -647,7 +648,12 @@ void ClickWait::Run() {
       if (e.kind != InputKind::kMouseUp) NoteButtons(e);
       const Next next = Handle(e);
       if (e.kind == InputKind::kMouseUp) NoteButtons(e);
-      if (next == Next::kEnd) break;
+      if (next == Next::kEnd) {
+        // The press that ended the line was the line's: a script the story
+        // runs next (a key loop) starts with no press in hand.
+        TakeInputEventPress(e);
+        break;
+      }
     } else {
       KeepAliveIfStalled(16);
       RenderMessageWindowImage(true);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "runtime/api/host/title_screen.h"
+
 namespace torvex {
 namespace {
 
@@ -21,7 +23,6 @@ bool Deliver(Kind kind, const std::string& action_id) {
   return true;
 }
 
-std::atomic<bool> g_title_visible{false};
 std::atomic<bool> g_title_closed_externally{false};
 
 }  // namespace
@@ -39,8 +40,7 @@ bool DeliverSystemMenuAction(const std::string& id) { return Deliver(kSystemMenu
 bool DeliverMenuBarAction(const std::string& id) { return Deliver(kMenuBar, id); }
 bool DeliverMessageWindowAction(const std::string& id) { return Deliver(kMessageWindow, id); }
 
-bool IsTitleVisible() { return g_title_visible.load(); }
-void SetTitleVisible(bool visible) { g_title_visible.store(visible); }
+bool IsTitleVisible() { return GetTitleState().showing; }
 
 void MarkTitleClosedExternally() { g_title_closed_externally.store(true); }
 bool WasTitleClosedExternally() { return g_title_closed_externally.exchange(false); }

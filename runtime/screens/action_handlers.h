@@ -25,9 +25,10 @@ bool DeliverSystemMenuAction(const std::string& action_id);
 bool DeliverMenuBarAction(const std::string& action_id);
 bool DeliverMessageWindowAction(const std::string& action_id);
 
-/// Whether the title screen is shown.
+/// Whether the title screen is shown: from Title.show until it is hidden
+/// (Title.hide, a load from a slot), as the title screen's own state says.
+/// Main thread only.
 bool IsTitleVisible();
-void SetTitleVisible(bool visible);
 /// The title was closed from outside (a return to the title); the reading
 /// answers true once and clears the mark.
 void MarkTitleClosedExternally();

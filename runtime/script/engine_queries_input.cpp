@@ -206,9 +206,10 @@ const QueryEntry kInputQueries[] = {
     // args: none; answer: an array of two numbers; does: how far the mouse moved since the previous input update
     {"Input", "getMouseDelta", MouseDelta},
     // args: none; answer: true; does: reads the keyboard, mouse and pads again now. Every frame
-    //   reads them once already, those a wait draws (System.wait) too, and a press is told against the reading before:
-    //   a loop with a wait must not call it, as a second reading in one frame hides the press the frame saw; only a
-    //   loop that draws no frame between its reads needs it, once a turn
+    //   reads them once already, and after a wait (System.wait) the keys and buttons pressed during it are told (a
+    //   wait that drew no frame reads them once at its end), each once: a loop with a wait must not call it, as a
+    //   second reading hides what the first saw; only a loop with no wait between its reads needs it, once a turn.
+    //   The press that ended a line is the line's: a loop the story starts next sees only presses made after it
     {"Input", "update", InputUpdate},
     // args: on: int = 0; answer: true; does: whether the game pads are read; not 0 turns them on
     {"Input", "setGamepadEnabled", GamepadEnabled},

@@ -343,7 +343,8 @@ const QueryEntry kSoundQueries[] = {
     // args: none; answer: true or false; does: whether the title screen was closed from outside (the flag is cleared by
     //   asking)
     {"Title", "wasClosedExternally", TitleClosedExternally},
-    // args: none; answer: true or false; does: whether the title screen is shown
+    // args: none; answer: 1 or 0; does: 1 while the title screen is shown, from Title.show until it is hidden
+    //   (Title.hide, a load from a slot), else 0
     {"Title", "isVisible", TitleVisible},
     // args: actionId: text; answer: true or false; does: whether the button is enabled
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},

@@ -15,6 +15,8 @@
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/input/input_manager.h"
+#include "runtime/input/input_service.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/save/quick_save_services.h"
@@ -167,6 +169,13 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested 
     frames_seen = frames_now();
   };
 
+  // The input's readings so far. A wait whose time passed without one (no
+  // frame came: the run loop ticks, or none was due) reads it once at its
+  // end; one over which several frames read it tells every press they saw.
+  // So a script's loop of waits sees each press made since its last wait,
+  // and only those.
+  InputManager& input = InputManager::Instance();
+  const std::uint64_t readings_before = input.UpdateCount();
   if (IsQuitPending()) {
     RequestQuit();
   } else {
@@ -228,6 +237,10 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested 
   }
   finish_watch();
   g_pump_wait_active.store(0);
+  if (!IsQuitRequested()) {
+    if (input.UpdateCount() == readings_before) ReadPlayerInput();
+    input.TellPressesSince(readings_before);
+  }
   const int actual = static_cast<int>(elapsed_ms() + 0.5);
   if (totalMs > 32 || actual > totalMs + 100) {
     DebugLog("[PumpWaitMs] end totalMs=" + std::to_string(totalMs) + " actualMs=" + std::to_string(actual) + "\n");

@@ -188,7 +188,6 @@ TEST_F(SaveObjects, LoadsFromTheTitleDropAStaleScenarioRequestAndEndTheTitleWait
     ScenarioRunState& run = GetScenarioRunState();
     run.pendingReloadScript = "scenario/other";
     MarkPendingReload();
-    SetTitleVisible(true);
     GetTitleState().showing = true;
     TakeTitleSkipWait();
     const bool slot = std::string(object) == "SaveSlot";
@@ -201,7 +200,6 @@ TEST_F(SaveObjects, LoadsFromTheTitleDropAStaleScenarioRequestAndEndTheTitleWait
       EXPECT_TRUE(TakeTitleSkipWait()) << "a title script waiting for the title to close goes on";
     }
   }
-  SetTitleVisible(false);
   GetTitleState().showing = false;
 }
 
@@ -273,7 +271,6 @@ TEST_F(SaveObjects, ASaveWhoseScenarioIsGoneIsRefusedWhereItWasAsked) {
     } else {
       Idle();
     }
-    SetTitleVisible(!c.in_story);
     GetTitleState().showing = !c.in_story;
     if (*c.slot != 0) {
       EXPECT_FALSE(Call(c.object, "loadState", {Arg(c.slot)}));
@@ -294,7 +291,6 @@ TEST_F(SaveObjects, ASaveWhoseScenarioIsGoneIsRefusedWhereItWasAsked) {
   SetClockSource(nullptr);
   ASSERT_TRUE(ReadWholeFile(GetSaveSlotPath(2), &after));
   EXPECT_EQ(after, before);
-  SetTitleVisible(false);
   GetTitleState().showing = false;
   ResetNotifications();
 }

@@ -33,68 +33,15 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TORVEX_E2E_DATA_DIR) / "story_state";
 
-enum class Input { kSynthetic, kX11, kX11Openbox };
+using Input = e2e::PlayInput;
 
-std::string InputName(const ::testing::TestParamInfo<Input>& info) {
-  switch (info.param) {
-    case Input::kSynthetic:
-      return "SyntheticSteps";
-    case Input::kX11:
-      return "RealInput";
-    case Input::kX11Openbox:
-      return "RealInputOpenbox";
-  }
-  return "";
-}
-
-// One start of the game laid out in `work`/game, playing `steps` with the
-// input given; `poll` is called while it runs. The exit code, or -1 when it
-// was stopped.
+// One start of the game laid out in `work`/game (e2e::RunPlayWith).
 int Start(const fs::path& work, const fs::path& steps, const std::string& output, Input input = Input::kSynthetic,
           std::function<void(pid_t)> poll = nullptr) {
-  fs::create_directories(work / "captures");
-  if (input == Input::kSynthetic) {
-    e2e::ProgramRun run;
-    run.program = (work / "game" / "torvex").string();
-    run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
-    run.output = (work / output).string();
-    run.seconds = 120;
-    run.poll = std::move(poll);
-    return e2e::RunPlay(work, run);
-  }
-  const bool window_manager = input == Input::kX11Openbox;
-  e2e::XServer x;
-  std::string why;
-  if (!x.Start(work / "home", window_manager, &why)) {
-    ADD_FAILURE() << why;
-    return -2;
-  }
-  e2e::XInputDriver driver(x, window_manager);
-  e2e::ProgramRun run = e2e::RealInputRun(work, steps.string(), x, driver, 120);
-  run.output = (work / output).string();
-  if (poll) {
-    run.poll = [driven = run.poll, poll](pid_t pid) {
-      driven(pid);
-      poll(pid);
-    };
-  }
-  const int code = e2e::RunPlay(work, run);
-  EXPECT_TRUE(driver.failures().empty());
-  return code;
+  return e2e::RunPlayWith(work, steps, output, input, std::move(poll));
 }
 
-class StoryStateE2E : public ::testing::TestWithParam<Input> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Input::kSynthetic) return;
-    if (const char* tool = e2e::MissingRealInputTool(GetParam() == Input::kX11Openbox)) {
-      GTEST_SKIP() << tool << " is not installed";
-    }
-  }
-  fs::path Work(const std::string& name) const {
-    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + InputName({GetParam(), 0}));
-  }
-};
+class StoryStateE2E : public e2e::PlayInputTest {};
 
 std::string Read(const fs::path& file) {
   std::string text;
@@ -206,7 +153,7 @@ TEST(StoryStateLockedE2E, AnUnreadableEncryptedScriptIsNamedInTheScriptDebugLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StoryStateE2E,
-                         ::testing::Values(Input::kSynthetic, Input::kX11, Input::kX11Openbox), InputName);
+                         ::testing::Values(Input::kSynthetic, Input::kX11, Input::kX11Openbox), e2e::PlayInputName);
 
 }  // namespace
 }  // namespace torvex

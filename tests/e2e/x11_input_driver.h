@@ -536,6 +536,75 @@ inline std::string WindowManagerCaseName(const ::testing::TestParamInfo<bool>& i
   return info.param ? "Openbox" : "NoWindowManager";
 }
 
+// How the input of a play parametrised by it reaches the program: synthetic
+// steps, or real input on a private X server without or under openbox; and
+// the cases' names.
+enum class PlayInput { kSynthetic, kX11, kX11Openbox };
+
+inline std::string PlayInputName(const ::testing::TestParamInfo<PlayInput>& info) {
+  switch (info.param) {
+    case PlayInput::kSynthetic:
+      return "SyntheticSteps";
+    case PlayInput::kX11:
+      return "RealInput";
+    case PlayInput::kX11Openbox:
+      return "RealInputOpenbox";
+  }
+  return "";
+}
+
+// The fixture of such plays: a real-input case is skipped when a tool it
+// needs is not installed; each case works in a folder of its own.
+class PlayInputTest : public ::testing::TestWithParam<PlayInput> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == PlayInput::kSynthetic) return;
+    if (const char* tool = MissingRealInputTool(GetParam() == PlayInput::kX11Openbox)) {
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  /// `name` + "_" + the case's name, under the work folder of the plays.
+  fs::path Work(const std::string& name) const {
+    return fs::path(TORVEX_E2E_WORK_DIR) / (name + "_" + PlayInputName({GetParam(), 0}));
+  }
+};
+
+// One start of the game laid out in `work`/game, playing `steps` with the
+// input given, its output to `work`/`output`; `poll` is called while it
+// runs. RunPlay's exit code, -2 when the X server did not start.
+inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::string& output, PlayInput input,
+                       std::function<void(pid_t)> poll = nullptr) {
+  fs::create_directories(work / "captures");
+  if (input == PlayInput::kSynthetic) {
+    ProgramRun run;
+    run.program = (work / "game" / "torvex").string();
+    run.extra_env = TestRunEnvironment(work, steps.string(), work / "captures");
+    run.output = (work / output).string();
+    run.seconds = 120;
+    run.poll = std::move(poll);
+    return RunPlay(work, run);
+  }
+  const bool window_manager = input == PlayInput::kX11Openbox;
+  XServer x;
+  std::string why;
+  if (!x.Start(work / "home", window_manager, &why)) {
+    ADD_FAILURE() << why;
+    return -2;
+  }
+  XInputDriver driver(x, window_manager);
+  ProgramRun run = RealInputRun(work, steps.string(), x, driver, 120);
+  run.output = (work / output).string();
+  if (poll) {
+    run.poll = [driven = run.poll, poll](pid_t pid) {
+      driven(pid);
+      poll(pid);
+    };
+  }
+  const int code = RunPlay(work, run);
+  EXPECT_TRUE(driver.failures().empty());
+  return code;
+}
+
 // The pixels of a shown X window (decimal id) as a picture; empty when they
 // cannot be read.
 inline ImageBgra WindowPicture(const std::string& display, const std::string& window) {

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cursor_display.h"
@@ -145,6 +146,81 @@ TEST_F(InputManagerTest, ATapBetweenTwoUpdatesIsSeenOnce) {
   EXPECT_FALSE(IsKeyStateDown(kCtrl));
   m.Update();
   EXPECT_FALSE(m.IsSkipHeld());
+}
+
+// A press taken by what it was for (the line it ended) is reported neither
+// by the reading that saw it nor by the next, whether that reading came
+// before the press was taken or after, and whether the key was let go
+// already; the next press is reported again. A click's button the same.
+TEST_F(InputManagerTest, ATakenPressIsNotReportedAgainButTheNextIs) {
+  InputManager& m = InputManager::Instance();
+  auto select_and_advance = [&m] { return std::pair{m.IsSelectRequested(), m.IsAdvanceTextRequested()}; };
+  for (const bool read_before_taken : {false, true}) {
+    for (const bool let_go : {false, true}) {
+      SCOPED_TRACE(std::string(read_before_taken ? "read before taken" : "taken before read") +
+                   (let_go ? ", let go" : ", held"));
+      Frame({});
+      SetKeyStateDown(kEnter, true);
+      if (let_go) SetKeyStateDown(kEnter, false);
+      if (read_before_taken) m.Update();
+      m.TakePress(kEnter);
+      EXPECT_EQ(select_and_advance(), std::pair(false, false));
+      m.Update();
+      EXPECT_EQ(select_and_advance(), std::pair(false, false));
+      SetKeyStateDown(kEnter, false);
+      m.Update();
+      EXPECT_EQ(select_and_advance(), std::pair(false, false));
+      SetKeyStateDown(kEnter, true);
+      m.Update();
+      EXPECT_EQ(select_and_advance(), std::pair(true, true)) << "a new press";
+    }
+  }
+  Frame({});
+  SetKeyStateDown(kVkLeftButton, true);
+  SetKeyStateDown(kVkLeftButton, false);
+  m.Update();
+  ASSERT_TRUE(m.IsLeftClicked());
+  m.TakePress(kVkLeftButton);
+  EXPECT_FALSE(m.IsLeftClicked());
+  EXPECT_FALSE(m.IsAdvanceTextRequested());
+  m.Update();
+  EXPECT_FALSE(m.IsLeftClicked());
+  SetKeyStateDown(kVkLeftButton, true);
+  m.Update();
+  EXPECT_TRUE(m.IsAdvanceTextRequested());
+  m.TakePress(0);
+  m.TakePress(256);  // outside the table: nothing
+}
+
+// The presses that Updates after a count saw are told at the last one too
+// (a wait over several frames), once; a taken press is not.
+TEST_F(InputManagerTest, PressesSinceACountAreToldAtTheLastUpdate) {
+  InputManager& m = InputManager::Instance();
+  Frame({});
+  const std::uint64_t mark = m.UpdateCount();
+  Frame({kEnter});
+  Frame({kVkLeftButton});
+  Frame({kVkSpace});
+  m.TakePress(kVkSpace);
+  Frame({});
+  ASSERT_FALSE(m.IsSelectRequested());
+  m.TellPressesSince(mark);
+  EXPECT_TRUE(m.IsSelectRequested());
+  EXPECT_TRUE(m.IsLeftClicked());
+  EXPECT_FALSE(m.WasKeyPressed(kVkSpace)) << "taken";
+  const std::uint64_t next = m.UpdateCount();
+  Frame({});
+  m.TellPressesSince(next);
+  EXPECT_FALSE(m.IsSelectRequested());
+  EXPECT_FALSE(m.IsLeftClicked());
+  // Told while the key was up again, a press leaves the next its edge.
+  const std::uint64_t again = m.UpdateCount();
+  Frame({kEnter});
+  Frame({});
+  m.TellPressesSince(again);
+  ASSERT_TRUE(m.IsSelectRequested());
+  Frame({kEnter});
+  EXPECT_TRUE(m.IsSelectRequested()) << "the next press";
 }
 
 TEST_F(InputManagerTest, KeyStatesHoldCurrentThenPrevious) {

@@ -321,7 +321,8 @@ bool SystemSetVersion(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemTwins[] = {
-    // args: ms: int; answer: "System.wait <ms>ms"; does: waits the milliseconds, the window going on with its frames
+    // args: ms: int; answer: "System.wait <ms>ms"; does: waits the milliseconds, the window going on with its frames;
+    //   the Input requests then tell the presses made during the wait (see Input.update)
     {"wait", &SystemWait},
     // args: text: text, x: int = 0, y: int = 0; answer: "System.showText: <text>"; does: writes the text into the
     //   message window while System.messageWindow.bindShowText is on: at 0, 0 always, showing the window; at any

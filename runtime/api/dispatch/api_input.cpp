@@ -270,9 +270,10 @@ constexpr ApiMethod kInputMethods[] = {
     //   (design pixels); needs all four
     {"hitTest", &HitTest},
     // args: none; answer: "Input.update ok"; does: reads the keyboard, mouse and pads again now. Every frame
-    //   reads them once already, those a wait draws (System.wait) too, and a press is told against the reading before:
-    //   a loop with a wait must not call it, as a second reading in one frame hides the press the frame saw; only a
-    //   loop that draws no frame between its reads needs it, once a turn
+    //   reads them once already, and after a wait (System.wait) the keys and buttons pressed during it are told (a
+    //   wait that drew no frame reads them once at its end), each once: a loop with a wait must not call it, as a
+    //   second reading hides what the first saw; only a loop with no wait between its reads needs it, once a turn.
+    //   The press that ended a line is the line's: a loop the story starts next sees only presses made after it
     {"update", &Update},
     // args: on: int = 0; answer: "Input.setGamepadEnabled ok"; does: whether the game pads are read; not 0 turns them
     //   on

@@ -312,7 +312,7 @@ bool SetTicker(ApiCall& c) {
 }
 
 bool IsVisibleMethod(ApiCall& c) {
-  return c.Ok(std::string("Title.isVisible -> ") + TrueFalse(GetTitleState().showing));
+  return c.Ok(std::string("Title.isVisible -> ") + TrueFalse(IsTitleVisible()));
 }
 
 bool SetLayout(ApiCall& c) {
@@ -597,7 +597,8 @@ constexpr ApiMethod kTitleMethods[] = {
     {"removeImage", &RemoveImage},
     // args: none; answer: "Title.clearSprites ok"; does: removes every picture and sprite of the title screen
     {"clearSprites", &ClearSprites},
-    // args: none; answer: "Title.isVisible -> <true|false>"; does: whether the title screen is shown
+    // args: none; answer: "Title.isVisible -> <true|false>"; does: whether the title screen is shown, from
+    //   Title.show until it is hidden (Title.hide, a load from a slot)
     {"isVisible", &IsVisibleMethod},
     // args: x: int = 0, y: int = 0, w: int = 0, h: int = 0; answer: "Title.setLayout ok"; does: the rectangle the title
     //   screen is laid out in

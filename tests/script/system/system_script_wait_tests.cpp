@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -14,7 +15,10 @@
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/input/input_manager.h"
+#include "runtime/input/input_service.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -66,6 +70,46 @@ TEST_F(WaitTest, WaitKeepsThePumpGoingAndThenRunsDeferredActions) {
   EXPECT_TRUE(served_during_wait);
   EXPECT_EQ(m_calls, std::vector<std::string>{"deferred()"});
   EXPECT_TRUE(PeekDeferredActions().empty());
+}
+
+// A script's wait whose time passed without a frame (none was due, or the
+// run loop ticks) reads the input once at its end, as a frame would: a loop
+// of waits sees a press at the wait after it, once. A wait that drew frames
+// read it in those and reads it no more, and tells a press that an early
+// one of them saw, though later ones saw the key up.
+TEST_F(WaitTest, AWaitReadsTheInputOnceFrameOrNot) {
+  ASSERT_TRUE(StartInputService(nullptr));
+  struct Stop {
+    ~Stop() {
+      StopInputService();
+      ClearKeyStates();
+    }
+  } stop;
+  InputManager& input = InputManager::Instance();
+  ClearKeyStates();
+  PumpWaitMs(5);
+  SetKeyStateDown(kVkReturn, true);
+  SetKeyStateDown(kVkReturn, false);
+  const std::uint64_t readings = input.UpdateCount();
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecuteString("System.wait(16)", result)) << result;
+  EXPECT_EQ(input.UpdateCount(), readings + 1);
+  EXPECT_TRUE(input.IsSelectRequested()) << "the press made before the wait";
+  PumpWaitMs(16);
+  EXPECT_FALSE(input.IsSelectRequested()) << "told once";
+  CountFrames([this] {
+    if (m_drawn != 1) return;
+    SetKeyStateDown(kVkSpace, true);
+    SetKeyStateDown(kVkSpace, false);
+  });
+  const std::uint64_t before_frames = input.UpdateCount();
+  PumpWaitMs(80);
+  ASSERT_GE(m_drawn, 3);
+  EXPECT_EQ(input.UpdateCount(), before_frames + static_cast<std::uint64_t>(m_drawn)) << "one reading a frame";
+  EXPECT_TRUE(input.IsAdvanceTextRequested()) << "the tap the second frame saw";
+  EXPECT_FALSE(input.IsSelectRequested());
+  PumpWaitMs(40);
+  EXPECT_FALSE(input.IsAdvanceTextRequested()) << "told once";
 }
 
 TEST_F(WaitTest, ZeroQuitAndDeferredOnlyItems) {
@@ -282,9 +326,9 @@ TEST_F(WaitTest, OpenScenarioCommand) {
     return 0;
   });
   QueueDeferredAction("__builtin:debug.openScenario");
-  SetTitleVisible(true);
+  GetTitleState().showing = true;
   RunDeferredActionsFromFrame();
-  SetTitleVisible(false);
+  GetTitleState().showing = false;
   EXPECT_NE(asked_folder.find("script/scenario/"), std::string::npos) << asked_folder;
   EXPECT_EQ(m_scenario->variables.at("opened"), 1);
   EXPECT_TRUE(boxes.empty());
