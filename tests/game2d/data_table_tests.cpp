@@ -9,9 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/tables/data_table.h"
@@ -240,6 +245,81 @@ TEST(TableNumbers, ReadAndPrintIgnoreTheLocale) {
   EXPECT_TRUE(ParseTableNumber("1.0000000000000002", &value));
   EXPECT_EQ(value, 1.0000000000000002);
   EXPECT_FALSE(ParseTableNumber("0,25", &value));
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define TORVEX_HEAP_COUNTED 1
+// The heap's bytes in use.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+#endif
+
+// A table takes a bounded multiple of its text's bytes, however densely its
+// rows are cut: one-character rows, rows of many short cells, rows of empty
+// cells and rows of more cells than the header names. Each stays within
+// 10 bytes a byte of text once read (a one-character row used to take some
+// 300 bytes) and reads back as written.
+TEST(DataTableBound, DenseTablesTakeABoundedMultipleOfTheirBytes) {
+#ifndef TORVEX_HEAP_COUNTED
+  GTEST_SKIP() << "the heap's use is counted with glibc's allocator only";
+#else
+  constexpr std::size_t kText = 256u << 10;
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string row;
+    /// The row's first and last column as read.
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"one-character rows", "k\n", "1\n", "1", "1"},
+      {"short cells", "a,b,c,d,e,f,g,h\n", "1,2,3,4,5,6,7,8\n", "1", "8"},
+      {"empty cells", "a,b,c,d\n", ",,,\n", "", ""},
+      {"surplus cells", "a\n", "1,2,3,4,5,6,7,8\n", "1", "1"},
+      {"an empty cell between two", "k,v,w\n", "1,,2\n", "1", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.header;
+    while (text.size() + c.row.size() <= kText) text += c.row;
+    const std::size_t rows = (text.size() - c.header.size()) / c.row.size();
+    const std::size_t before = HeapInUse();
+    auto table = std::make_unique<DataTable>();
+    std::string error;
+    ASSERT_TRUE(table->Parse("dense", text, &error)) << error;
+    const std::size_t held = HeapInUse() - before;
+    EXPECT_LE(held, 10 * text.size()) << held << " bytes for " << text.size();
+    ASSERT_EQ(table->RowCount(), static_cast<int>(rows));
+    const int last = table->RowCount() - 1;
+    EXPECT_EQ(table->RowLine(last), static_cast<int>(rows) + 1);
+    EXPECT_EQ(table->GetText(last, 0), c.first);
+    EXPECT_EQ(table->GetText(last, table->ColumnCount() - 1), c.last);
+    EXPECT_EQ(table->RowIndex(c.first), 0) << "every row has the same key";
+  }
+#endif
+}
+
+// A header past the column cap and a text past the table files' size cap
+// are refused, whoever hands the text to the table; at the caps they read.
+TEST(DataTableBound, TooManyColumnsAndTooLongATextAreRefused) {
+  DataTable table;
+  std::string error;
+  std::string header;
+  for (int i = 0; i < kMaxTableColumns; ++i) header += (i == 0 ? "c" : ",c") + std::to_string(i);
+  ASSERT_TRUE(table.Parse("wide", header + "\nx\n", &error)) << error;
+  EXPECT_EQ(table.ColumnCount(), kMaxTableColumns);
+  EXPECT_FALSE(table.Parse("wide", header + ",more\nx\n", &error));
+  EXPECT_EQ(error, "too many columns (16385, at most 16384)");
+  EXPECT_EQ(table.ColumnCount(), 0);
+  EXPECT_EQ(table.RowCount(), 0);
+  const std::string at_cap = "k\n#" + std::string(kMaxTableFileBytes - 4, 'x') + "\n";
+  ASSERT_EQ(at_cap.size(), kMaxTableFileBytes);
+  EXPECT_TRUE(table.Parse("long", at_cap, &error)) << error;
+  EXPECT_FALSE(table.Parse("long", at_cap + "\n", &error));
+  EXPECT_EQ(error, "table text too long (16777217 bytes, at most 16777216)");
 }
 
 TEST(DataTableCache, NamesAreCheckedBeforeAnythingIsRead) {
