@@ -33,6 +33,7 @@
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/game2d/worlds/world_request.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "tests/game2d/game2d_test_sources.h"
 
@@ -506,29 +507,87 @@ TEST_F(Game2DContentTest, ATableFilePastTheCapIsRefusedUnread) {
   EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});
 }
 
-// The RPG and tactics databases read their tables through the same cap:
-// a table file past it is refused unread, with its line, and the database
-// counts it as a table it could not read.
-TEST_F(Game2DContentTest, ADatabaseTablePastTheCapIsRefusedUnread) {
-  game2d::Game2DRpgHost rpg;
-  host().AttachGenreHosts(&rpg, nullptr);
-  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
-  const std::string rows = "id,name\nherb,薬草\n#";
-  m_texts.texts["table/capdb_item"] = rows + std::string(kMaxTableFileBytes, 'x') + "\n";
+// A table that becomes a world's records (the schedule's rows, the types)
+// may hold kMaxRecordTableRows rows: past them the call is refused with its
+// line and the schedule loaded before stays; at the cap it loads.
+TEST_F(Game2DContentTest, ATablePastTheRecordRowsIsRefusedWithItsLine) {
+  std::string rows;
+  for (int i = 0; i < kMaxRecordTableRows; ++i) rows += "9,end\n";
+  m_texts.texts["table/content_rows_at_cap.csv"] = "time,kind\n" + rows;
+  m_texts.texts["table/content_rows_past_cap.csv"] = "time,kind\n" + rows + "9,end\n";
+  m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_rows_at_cap.csv"}), kMaxRecordTableRows);
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_kept.csv"}), 1);
   lines().clear();
-  m_texts.reads.clear();
-  const std::int32_t problems = rpg.LoadDatabase("capdb");
-  EXPECT_GT(problems, 0);
-  EXPECT_TRUE(rpg.database.items.empty());
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_rows_past_cap.csv"}), 0);
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_rows_past_cap.csv"}), 0);
   const std::string refused =
-      "[Game2D] 表が大きすぎるので読みません（16777216 バイトまで）: table/capdb_item\n";
-  EXPECT_EQ(std::count(lines().begin(), lines().end(), refused), 1) << ::testing::PrintToString(lines());
-  EXPECT_NE(std::find(m_texts.reads.begin(), m_texts.reads.end(), "table/capdb_item"), m_texts.reads.end());
-  // The same table within the cap is read.
-  m_texts.texts["table/capdb_item"] = "id,name\nherb,薬草\n";
-  rpg.LoadDatabase("capdb");
-  EXPECT_EQ(rpg.database.items.size(), 1u);
+      "表の行が多すぎるので使いません（65537 行、65536 行まで）: table/content_rows_past_cap.csv\n";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] Game2D.loadTimeline: " + refused,
+                                               "[Game2D] Game2D.defineEnemiesFromTable: " + refused}));
+  EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});
+}
+
+// The tables a 2D game read are dropped when it ends: the next call that
+// asks for one reads its file again, and finds it as it is now.
+TEST_F(Game2DContentTest, TheTablesAGameReadAreDroppedAtItsEnd) {
+  m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_kept.csv"}), 1);
+  ASSERT_NE(host().Tables().Find("content_kept.csv"), nullptr);
   host().End();
+  EXPECT_EQ(host().Tables().Find("content_kept.csv"), nullptr);
+  m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n0.5,bat\n";
+  m_texts.reads.clear();
+  EXPECT_EQ(Call("Table.rowCount", {"content_kept.csv"}), 2);
+  EXPECT_EQ(m_texts.reads, std::vector<std::string>{"table/content_kept.csv"});
+}
+
+// The RPG and tactics databases read their tables through the same cap: a
+// table file past it is refused unread, and the database tells that
+// refusal as the reason it could not read the table (not as a table that
+// is not there). The same tables within the cap are read.
+TEST_F(Game2DContentTest, ADatabaseTablePastTheCapIsRefusedUnread) {
+  GenreHostSet genres;
+  host().AttachGenreHosts(&genres.rpg, &genres.tactics);
+  const std::string past_cap = "#" + std::string(kMaxTableFileBytes, 'x') + "\n";
+  struct Case {
+    Game2DModeKind mode;
+    const char* path;
+    const char* within;
+  };
+  const Case cases[] = {
+      {kGame2DRpg, "table/capdb_item", "id,name\nherb,薬草\n"},
+      {kGame2DTactics, "table/captac_movetype", "id,name\nfoot,歩き\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
+    m_texts.texts[c.path] = past_cap;
+    lines().clear();
+    m_texts.reads.clear();
+    const auto load = [&] {
+      return c.mode == kGame2DRpg ? genres.rpg.LoadDatabase("capdb") : genres.tactics.LoadDatabase("captac");
+    };
+    EXPECT_GT(load(), 0);
+    const std::string stem = std::string(c.path).substr(6);
+    const std::string refused = "[Game2D] 表の間違い: " + stem + ".txt: 表が大きすぎるので読みません（16777216 バイトまで）: " +
+                                c.path + "\n";
+    EXPECT_EQ(std::count(lines().begin(), lines().end(), refused), 1) << ::testing::PrintToString(lines());
+    for (const std::string& line : lines()) EXPECT_EQ(line.find(stem + " が無い"), std::string::npos) << line;
+    EXPECT_NE(std::find(m_texts.reads.begin(), m_texts.reads.end(), c.path), m_texts.reads.end());
+    m_texts.texts[c.path] = c.within;
+    lines().clear();
+    load();
+    for (const std::string& line : lines()) {
+      EXPECT_EQ(line.find("大きすぎる"), std::string::npos) << line;
+      EXPECT_EQ(line.find(stem + " が無い"), std::string::npos) << line;
+    }
+    if (c.mode == kGame2DRpg) EXPECT_EQ(genres.rpg.database.items.size(), 1u);
+    host().End();
+  }
   host().AttachGenreHosts(nullptr, nullptr);
 }
 

@@ -8,12 +8,17 @@
 namespace torvex {
 namespace {
 
-// The table of that name, or null with the store's message (else one of
-// the host's own).
+// The table of that name to become a world's data, or null with the
+// store's message (else one of the host's own); a table of more than
+// kMaxRecordTableRows rows is refused.
 const DataTable* ContentTable(DataTableCache& tables, const std::string& name, std::string* error) {
   error->clear();
   const DataTable* table = tables.Load(name, error);
   if (table == nullptr && error->empty()) *error = "表を読めません: " + name;
+  if (table != nullptr) {
+    *error = RecordTableRowsRefusal(*table, "table/" + name);
+    if (!error->empty()) return nullptr;
+  }
   return table;
 }
 
