@@ -19,6 +19,7 @@
 #include "game2d/config_access_fake.h"
 #include "game2d/picture_platform_stub.h"
 #include "runtime/bind/subsystem_module.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -656,6 +657,40 @@ TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) 
   EXPECT_EQ(host().LoadMoves("moves/hop", &error), 1);
   EXPECT_EQ(error, "");
   EXPECT_EQ(host().PlatformHost().world.programs.size(), 1u) << "the platform world gets them";
+}
+
+// A map file past kMaxMapFileBytes is refused unread in every mode that
+// loads maps, with the call's line naming the cap and the file; the script
+// goes on, and the next map within the cap loads. A map of the cap itself
+// is read.
+TEST_F(Game2DContentTest, AMapFilePastTheCapIsRefusedUnreadAndTheGameGoesOn) {
+  GenreHostSet genres;
+  host().AttachGenreHosts(&genres.rpg, &genres.tactics);
+  const std::string small = "tmap 1\nsize 2 2 tile 16 16\n[tileset t]\nimage a.png\n[layer l]\ntileset t\n"
+                            "data csv\n0,0\n0,0\nend\n";
+  const std::string padding = "#" + std::string(kMaxMapFileBytes - small.size() - 2, 'x') + "\n";
+  m_texts.texts["game2d/map/capmap_at"] = padding + small;
+  ASSERT_EQ(m_texts.texts["game2d/map/capmap_at"].size(), kMaxMapFileBytes);
+  m_texts.texts["game2d/map/capmap_past"] = "#" + padding + small;
+  m_texts.texts["game2d/map/capmap_small"] = small;
+  for (const Game2DModeKind mode : {kGame2DPlatform, kGame2DRpg, kGame2DTactics}) {
+    SCOPED_TRACE(Game2DModeName(mode));
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
+    lines().clear();
+    m_texts.reads.clear();
+    EXPECT_EQ(Call("Game2D.loadMap", {"capmap_past"}), 0);
+    EXPECT_EQ(m_texts.reads, std::vector<std::string>{"game2d/map/capmap_past"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.loadMap: マップが大きすぎるので読みません（33554432 "
+                                                "バイトまで）: game2d/map/capmap_past\n"});
+    EXPECT_EQ(Call("Game2D.loadMap", {"capmap_small"}), 1);
+    if (mode == kGame2DPlatform) {
+      EXPECT_EQ(Call("Game2D.mapWidth", {}), 2);
+      EXPECT_EQ(Call("Game2D.loadMap", {"capmap_at"}), 1);
+      EXPECT_EQ(Call("Game2D.mapHeight", {}), 2);
+    }
+    host().End();
+  }
+  host().AttachGenreHosts(nullptr, nullptr);
 }
 
 TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {

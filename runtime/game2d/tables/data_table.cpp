@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/tables/table_numbers.h"
 
@@ -506,12 +507,7 @@ std::string RecordTableRowsRefusal(const DataTable& table, const std::string& pa
 
 bool ReadTableFileText(game2d::IDataTextSource& source, const std::string& path, std::string* text,
                        std::string* error) {
-  error->clear();
-  bool too_large = false;
-  if (source.ReadTextUpTo(path, kMaxTableFileBytes, *text, too_large)) return true;
-  text->clear();
-  if (too_large) *error = "表が大きすぎるので読みません（" + std::to_string(kMaxTableFileBytes) + " バイトまで）: " + path;
-  return false;
+  return ReadCappedDataText(source, path, kMaxTableFileBytes, "表", text, error);
 }
 
 const DataTable* DataTableCache::Store(const std::string& name, const std::string& text, std::string* error) {
