@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/tables/table_numbers.h"
 #include "tests/game2d/game2d_test_sources.h"
+#include "tests/game2d/heap_in_use.h"
 
 namespace torvex {
 namespace {
@@ -247,15 +244,6 @@ TEST(TableNumbers, ReadAndPrintIgnoreTheLocale) {
   EXPECT_FALSE(ParseTableNumber("0,25", &value));
 }
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define TORVEX_HEAP_COUNTED 1
-// The heap's bytes in use.
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-#endif
-
 // A table takes a bounded multiple of its text's bytes, however densely its
 // rows are cut: one-character rows, rows of many short cells, rows of empty
 // cells and rows of more cells than the header names. Each stays within
@@ -286,11 +274,11 @@ TEST(DataTableBound, DenseTablesTakeABoundedMultipleOfTheirBytes) {
     std::string text = c.header;
     while (text.size() + c.row.size() <= kText) text += c.row;
     const std::size_t rows = (text.size() - c.header.size()) / c.row.size();
-    const std::size_t before = HeapInUse();
+    const std::size_t before = testing::HeapInUse();
     auto table = std::make_unique<DataTable>();
     std::string error;
     ASSERT_TRUE(table->Parse("dense", text, &error)) << error;
-    const std::size_t held = HeapInUse() - before;
+    const std::size_t held = testing::HeapInUse() - before;
     EXPECT_LE(held, 10 * text.size()) << held << " bytes for " << text.size();
     ASSERT_EQ(table->RowCount(), static_cast<int>(rows));
     const int last = table->RowCount() - 1;
