@@ -18,6 +18,11 @@ class IDataTextSource;
 /// objects) is some 30 MiB of text. A longer one is refused unread.
 inline constexpr std::uint64_t kMaxMapFileBytes = 32u << 20;
 
+/// The longest of the other data texts read whole through the data text
+/// source (sprite sheet definitions, weather settings, a genre plug-in's
+/// texts), in bytes: the bound of a scenario file.
+inline constexpr std::uint64_t kMaxDataTextBytes = 16u << 20;
+
 /// The refusal of a data file past its cap: `kind` + "が大きすぎるので読みません
 /// （N バイトまで）: " + the path.
 std::string DataFileTooLargeText(std::string_view kind, std::uint64_t max_bytes, const std::string& path);

@@ -693,6 +693,35 @@ TEST_F(Game2DContentTest, AMapFilePastTheCapIsRefusedUnreadAndTheGameGoesOn) {
   host().AttachGenreHosts(nullptr, nullptr);
 }
 
+// The other data files a script names and the host reads whole are read
+// under their caps: a movement file past the movement programs' 4 MiB, a
+// weather file and a sprite sheet's definition past 16 MiB are refused
+// unread with a line naming the cap and the file, and the game goes on (the
+// sheet is made of its whole picture, as for a definition not found).
+TEST_F(Game2DContentTest, TheOtherDataFilesPastTheirCapsAreRefusedUnread) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  m_platform.pictures["capped.png"] = {8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF)};
+  m_texts.texts["moves/capped"] = "[move a]\nwait 1\n#" + std::string(kMaxActorProgramTextBytes, 'x');
+  m_texts.texts["game2d/capped_rain"] = "{\"rate\": 5}" + std::string(kMaxDataTextBytes, ' ');
+  m_texts.texts["particle/capped_rain"] = "{\"rate\": 5}";
+  m_texts.texts["capped.txt"] = "rect a 0 0 4 4\n#" + std::string(kMaxDataTextBytes, 'x');
+  lines().clear();
+  std::string error;
+  EXPECT_EQ(host().LoadMoves("moves/capped", &error), -1);
+  EXPECT_EQ(error, "動きの手順のファイルが大きすぎるので読みません（4194304 バイトまで）: moves/capped");
+  EXPECT_FALSE(host().LoadWeather("capped_rain", &error));
+  EXPECT_EQ(error, "天気の粒の設定が大きすぎるので読みません（16777216 バイトまで）: game2d/capped_rain");
+  EXPECT_TRUE(host().LoadAtlas("capped", "capped.png", "capped.txt", &error)) << error;
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] スプライトシートの定義が大きすぎるので読みません（16777216 "
+                                               "バイトまで）: capped.txt（絵全体を 1 枚にします）\n",
+                                               "[Game2D] スプライトシート capped: 8x8 絵 1 枚・アニメ 0（定義 なし）\n"}));
+  // Within the caps they read.
+  m_texts.texts["moves/capped"] = "[move a]\nwait 1\n";
+  EXPECT_EQ(host().LoadMoves("moves/capped", &error), 1);
+  m_texts.texts["game2d/capped_rain"] = "{\"rate\": 5}";
+  EXPECT_TRUE(host().LoadWeather("capped_rain", &error)) << error;
+}
+
 TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {
   m_texts.texts["game2d/map/cave"] = "tmap 1\nsize 4 4\ncolor 0x336699\n";
   m_texts.texts["game2d/map/broken"] = "tmap 2\n";

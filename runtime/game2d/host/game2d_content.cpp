@@ -2,6 +2,7 @@
 // and object types from tables, the shoot-'em-up spawn schedule, and the
 // movement programs of the current mode's world.
 #include "runtime/core/shell/message_pump.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
 
@@ -130,8 +131,8 @@ std::int32_t Game2DHost::LoadMoves(const std::string& name, std::string* error) 
   Impl& s = *m_impl;
   error->clear();
   std::string text;
-  if (!s.ReadDataText(name, text)) {
-    *error = "読めません: " + name;
+  if (!s.ReadCappedText(name, kMaxActorProgramTextBytes, "動きの手順のファイル", text, error)) {
+    if (error->empty()) *error = "読めません: " + name;
     return -1;
   }
   std::vector<MoveProgram> programs;

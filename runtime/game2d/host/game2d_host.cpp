@@ -111,14 +111,19 @@ class ServicesTextSource final : public game2d::IDataTextSource {
 
 }  // namespace
 
+bool IGame2DPlatformServices::ReadCappedText(const std::string& path, std::uint64_t max_bytes, std::string_view kind,
+                                             std::string& text, std::string* error) {
+  ServicesTextSource source(*this);
+  return ReadCappedDataText(source, path, max_bytes, kind, &text, error);
+}
+
 bool IGame2DPlatformServices::ReadTableText(const std::string& path, std::string& text, std::string* error) {
   ServicesTextSource source(*this);
   return ReadTableFileText(source, path, &text, error);
 }
 
 bool IGame2DPlatformServices::ReadMapText(const std::string& path, std::string& text, std::string* error) {
-  ServicesTextSource source(*this);
-  return ReadCappedDataText(source, path, kMaxMapFileBytes, "マップ", &text, error);
+  return ReadCappedText(path, kMaxMapFileBytes, "マップ", text, error);
 }
 
 

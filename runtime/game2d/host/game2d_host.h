@@ -88,9 +88,13 @@ class IGame2DPlatformServices {
   /// held already may leave it to this, which measures the text read.
   virtual bool ReadDataTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text,
                                 bool& too_large);
-  /// ReadDataTextUpTo of a table file ("table/...") under the table files'
-  /// size cap, of a map file under kMaxMapFileBytes: false, with `error`
-  /// the refusal of a longer file (empty when the file cannot be read).
+  /// ReadDataTextUpTo under `max_bytes`: false, with `error` the refusal
+  /// of a longer file (DataFileTooLargeText of `kind`; empty when the file
+  /// cannot be read).
+  bool ReadCappedText(const std::string& path, std::uint64_t max_bytes, std::string_view kind, std::string& text,
+                      std::string* error);
+  /// ReadCappedText of a table file ("table/...") under the table files'
+  /// size cap, of a map file under kMaxMapFileBytes.
   bool ReadTableText(const std::string& path, std::string& text, std::string* error);
   bool ReadMapText(const std::string& path, std::string& text, std::string* error);
   /// The batch texture of a loaded sheet; 0 out of range.
