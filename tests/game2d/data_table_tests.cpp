@@ -365,5 +365,30 @@ TEST(DataTableCache, OnlyLoadedTablesAreKept) {
   EXPECT_EQ(error, "bad: unknown column type 'nope' (column 1)");
 }
 
+// The tables stored take a bounded memory together: a table that would
+// pass the cap is refused with its line and not stored, the tables stored
+// stay, and once the cache is cleared (a 2D game's end) it loads.
+TEST(DataTableCache, TheTablesStoredTakeABoundedMemoryTogether) {
+  testing::MapTextSource source;
+  DataTableCache cache;
+  cache.SetSource(&source);
+  source.texts["table/first"] = "id,v\n" + std::string(4000, 'a') + ",1\n";
+  source.texts["table/second"] = "id,v\n" + std::string(4000, 'b') + ",2\n";
+  std::string error;
+  DataTable probe;
+  ASSERT_TRUE(probe.Parse("first", source.texts["table/first"], &error));
+  cache.SetMaxHeldBytesForTesting(probe.HeldBytes() + 1000);
+  const DataTable* first = cache.Load("first", &error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(cache.Load("second", &error), nullptr);
+  EXPECT_EQ(error, "読んである表が合わせて大きすぎるので読みません（合わせて " + std::to_string(probe.HeldBytes() + 1000) +
+                       " バイトまで。2D のゲームが終わると忘れます）: table/second");
+  EXPECT_EQ(cache.Find("second"), nullptr);
+  EXPECT_EQ(cache.Find("first"), first);
+  cache.Clear();
+  EXPECT_NE(cache.Load("second", &error), nullptr) << error;
+  EXPECT_GE(probe.HeldBytes(), 4000u);
+}
+
 }  // namespace
 }  // namespace torvex

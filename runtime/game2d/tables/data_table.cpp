@@ -398,6 +398,15 @@ bool DataTable::Parse(const std::string& name, const std::string& text, std::str
   return true;
 }
 
+std::size_t DataTable::HeldBytes() const {
+  std::size_t bytes = m_cellText.capacity() + m_name.capacity();
+  bytes += sizeof(std::uint32_t) * (m_cellEnds.capacity() + m_rowFirstCells.capacity() + m_rowsByKey.capacity());
+  bytes += sizeof(std::int32_t) * m_rowLines.capacity();
+  // A column, its texts and its index entry.
+  for (const DataTableColumn& column : m_columns) bytes += 160 + column.name.size() + column.typeText.size();
+  return bytes;
+}
+
 std::string_view DataTable::StoredCell(std::size_t cell) const {
   const std::uint32_t begin = cell == 0 ? 0 : m_cellEnds[cell - 1];
   return std::string_view(m_cellText).substr(begin, m_cellEnds[cell] - begin);
@@ -518,6 +527,13 @@ const DataTable* DataTableCache::Store(const std::string& name, const std::strin
     *error = name + ": " + parse_error;
     return nullptr;
   }
+  const std::size_t held = table->HeldBytes();
+  if (held > m_maxHeldBytes - std::min(m_heldBytes, m_maxHeldBytes)) {
+    *error = "読んである表が合わせて大きすぎるので読みません（合わせて " + std::to_string(m_maxHeldBytes) +
+             " バイトまで。2D のゲームが終わると忘れます）: table/" + name;
+    return nullptr;
+  }
+  m_heldBytes += held;
   return m_tables.emplace(name, std::move(table)).first->second.get();
 }
 

@@ -7,6 +7,7 @@
 // bytes however its rows are cut. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ class DataTable final {
   int ColumnCount() const { return static_cast<int>(m_columns.size()); }
   int RowCount() const { return static_cast<int>(m_rowLines.size()); }
   int HeaderLine() const { return m_headerLine; }
+  /// The memory the table's rows, cells and columns take, near enough.
+  std::size_t HeldBytes() const;
   /// Null out of range.
   const DataTableColumn* Column(int i) const;
   /// -1 when no column has exactly that name.
@@ -138,9 +141,16 @@ bool ReadTableFileText(game2d::IDataTextSource& source, const std::string& path,
 /// source's lookup.
 class DataTableCache final {
  public:
+  /// The most memory the stored tables take together (DataTable::HeldBytes):
+  /// a table that would pass it is refused, and the tables stored stay.
+  static constexpr std::size_t kMaxHeldBytes = std::size_t{256} << 20;
+
   void SetSource(game2d::IDataTextSource* source) { m_source = source; }
   /// Drops every stored table: a later load reads its file anew.
-  void Clear() { m_tables.clear(); }
+  void Clear() {
+    m_tables.clear();
+    m_heldBytes = 0;
+  }
   /// The stored table of that name, else null; reads nothing.
   const DataTable* Find(const std::string& name) const;
   /// The stored table, else read, parsed and stored; null with the error
@@ -149,13 +159,18 @@ class DataTableCache final {
   /// parse error).
   const DataTable* Load(const std::string& name, std::string* error);
   /// Parses the text and stores it under the name; null with the name,
-  /// ": " and the parse error, storing nothing. A name already stored keeps
-  /// its table, which is returned.
+  /// ": " and the parse error, or the refusal of a table past what the
+  /// cache holds, storing nothing. A name already stored keeps its table,
+  /// which is returned.
   const DataTable* Store(const std::string& name, const std::string& text, std::string* error);
+  /// Tests: the cap of kMaxHeldBytes in its place.
+  void SetMaxHeldBytesForTesting(std::size_t bytes) { m_maxHeldBytes = bytes; }
 
  private:
   game2d::IDataTextSource* m_source = nullptr;
   std::unordered_map<std::string, std::unique_ptr<DataTable>> m_tables;
+  std::size_t m_heldBytes = 0;
+  std::size_t m_maxHeldBytes = kMaxHeldBytes;
 };
 
 }  // namespace torvex
