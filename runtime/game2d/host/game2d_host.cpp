@@ -471,8 +471,8 @@ void Game2DHost::End() {
   // Sounds asked for outside a run (a menu of the story's) are told here.
   if (const std::string note = s.seGate.TakeAbsentNote(); !note.empty()) Game2DLog(note);
   s.seGate.Reset();
-  // The tables the run read go with it (a 16 MiB table holds a hundred MB
-  // and more): a later call reads its file again.
+  // The tables the game read go with it (a 16 MiB table may hold some
+  // 150 MB): a later call reads its file again.
   s.tables.Clear();
   s.active = false;
   s.attachedLayer = -1;
