@@ -556,10 +556,10 @@ def table_cap_text(root):
     cap = int(m.group(1)) << int(m.group(2))
     limits = {}
     for name in ("kMaxTableColumns", "kMaxRecordTableRows"):
-        found = re.search(name + r" = (\d+);", source)
+        found = re.search(name + r" = (\d+)(?: << (\d+))?;", source)
         if not found:
             raise FormatError("no %s in %s" % (name, TABLE_CACHE_SOURCE))
-        limits[name] = int(found.group(1))
+        limits[name] = int(found.group(1)) << int(found.group(2) or 0)
     return ("A 2D table's file is read only when it holds at most %d bytes (%d MiB), whichever call asks for it: a "
             "longer one is refused unread, the call's line in the log says \"表が大きすぎるので読みません（%d バイトまで）: "
             "table/<name>\", and nothing of it is loaded. The RPG and tactics databases read their tables under the "

@@ -310,6 +310,20 @@ TEST(DataTableBound, TooManyColumnsAndTooLongATextAreRefused) {
   EXPECT_EQ(error, "table text too long (16777217 bytes, at most 16777216)");
 }
 
+// A table that becomes records is refused past kMaxRecordTableRows rows,
+// and taken at them.
+TEST(DataTableBound, ARecordTablePastItsRowsIsRefused) {
+  std::string text = "k\n";
+  for (int i = 0; i < kMaxRecordTableRows; ++i) text += "1\n";
+  DataTable table;
+  std::string error;
+  ASSERT_TRUE(table.Parse("rows", text, &error)) << error;
+  EXPECT_EQ(RecordTableRowsRefusal(table, "table/rows"), "");
+  ASSERT_TRUE(table.Parse("rows", text + "1\n", &error)) << error;
+  EXPECT_EQ(RecordTableRowsRefusal(table, "table/rows"),
+            "表の行が多すぎるので使いません（1048577 行、1048576 行まで）: table/rows");
+}
+
 TEST(DataTableCache, NamesAreCheckedBeforeAnythingIsRead) {
   testing::MapTextSource source;
   DataTableCache cache;

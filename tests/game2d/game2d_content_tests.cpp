@@ -510,22 +510,20 @@ TEST_F(Game2DContentTest, ATableFilePastTheCapIsRefusedUnread) {
 
 // A table that becomes a world's records (the schedule's rows, the types)
 // may hold kMaxRecordTableRows rows: past them the call is refused with its
-// line and the schedule loaded before stays; at the cap it loads.
+// line, and the schedule loaded before stays.
 TEST_F(Game2DContentTest, ATablePastTheRecordRowsIsRefusedWithItsLine) {
   std::string rows;
-  for (int i = 0; i < kMaxRecordTableRows; ++i) rows += "9,end\n";
-  m_texts.texts["table/content_rows_at_cap.csv"] = "time,kind\n" + rows;
-  m_texts.texts["table/content_rows_past_cap.csv"] = "time,kind\n" + rows + "9,end\n";
+  for (int i = 0; i <= kMaxRecordTableRows; ++i) rows += "9\n";
+  m_texts.texts["table/content_rows_past_cap.csv"] = "time\n" + rows;
   m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
   host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
-  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_rows_at_cap.csv"}), kMaxRecordTableRows);
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_kept.csv"}), 1);
   lines().clear();
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_rows_past_cap.csv"}), 0);
   EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_rows_past_cap.csv"}), 0);
   const std::string refused =
-      "表の行が多すぎるので使いません（65537 行、65536 行まで）: table/content_rows_past_cap.csv\n";
+      "表の行が多すぎるので使いません（1048577 行、1048576 行まで）: table/content_rows_past_cap.csv\n";
   EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] Game2D.loadTimeline: " + refused,
                                                "[Game2D] Game2D.defineEnemiesFromTable: " + refused}));
   EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});

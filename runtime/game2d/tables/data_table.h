@@ -119,8 +119,9 @@ inline constexpr std::uint64_t kMaxTableFileBytes = 16u << 20;
 
 /// The most rows of a table that is turned into records (a spawn schedule,
 /// enemy and object types, the genre databases' entries), each of a
-/// hundred bytes and more: a longer table is refused whole.
-inline constexpr int kMaxRecordTableRows = 65536;
+/// hundred bytes and more: a longer table is refused whole. A stage may
+/// still read a million types from one table.
+inline constexpr int kMaxRecordTableRows = 1 << 20;
 
 /// The refusal of a table of more than kMaxRecordTableRows rows, naming
 /// its file `path`; empty for a table within the cap.
