@@ -37,6 +37,7 @@
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "tests/game2d/game2d_test_sources.h"
+#include "tests/game2d/heap_in_use.h"
 
 namespace torvex {
 namespace {
@@ -542,6 +543,18 @@ TEST_F(Game2DContentTest, TheTablesAGameReadAreDroppedAtItsEnd) {
   m_texts.reads.clear();
   EXPECT_EQ(Call("Table.rowCount", {"content_kept.csv"}), 2);
   EXPECT_EQ(m_texts.reads, std::vector<std::string>{"table/content_kept.csv"});
+#ifdef TORVEX_HEAP_COUNTED
+  // Nor does the schedule of a run keep its memory after the run's end.
+  std::string rows = "time,kind\n";
+  for (int i = 0; i < 100000; ++i) rows += "9,end\n";
+  m_texts.texts["table/content_long.csv"] = rows;
+  host().End();
+  const std::size_t before = testing::HeapInUse();
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_long.csv"}), 100000);
+  host().End();
+  EXPECT_LT(testing::HeapInUse(), before + (1u << 20)) << "the table and the schedule's 100000 rows went";
+#endif
 }
 
 // The RPG and tactics databases read their tables through the same cap: a
