@@ -950,7 +950,7 @@ NOTES = [
      (".cur", ".ico", ".ani", "first frame", "png")),
     # The weather's settings: the folders it is read from, under the scripts' folder, and the name as the file's.
     ("## `Game2D`", "setWeather", MODE_STEPS, "Game2DHost::LoadWeather",
-     r'ReadDataText\("game2d/"\s*\+\s*trimmed[^;]*ReadDataText\("particle/"\s*\+\s*trimmed',
+     r'ReadCappedText\("game2d/"\s*\+\s*trimmed[^;]*ReadCappedText\("particle/"\s*\+\s*trimmed',
      ("script/game2d/", "script/particle/", "json object")),
     ("## `Game2D`", "setWeather", SCRIPT_FILES, None, r'ending\s*!=\s*"\.txt"\s*&&\s*ending\s*!=\s*"\.tsf"',
      ("snow.json", "with its ending as it is", "snow.txt")),

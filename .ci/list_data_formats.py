@@ -590,15 +590,26 @@ def table_section(title, prefix_note, names, required, readers, notes=None):
 
 
 def table_cap_text(root):
-    m = re.search(r"kMaxTableFileBytes = (\d+)u << (\d+);", read(root, TABLE_CACHE_SOURCE))
+    source = read(root, TABLE_CACHE_SOURCE)
+    m = re.search(r"kMaxTableFileBytes = (\d+)u << (\d+);", source)
     if not m:
         raise FormatError("no kMaxTableFileBytes in %s" % TABLE_CACHE_SOURCE)
     cap = int(m.group(1)) << int(m.group(2))
+    limits = {}
+    for name in ("kMaxTableColumns", "kMaxRecordTableRows"):
+        found = re.search(name + r" = (\d+)(?: << (\d+))?;", source)
+        if not found:
+            raise FormatError("no %s in %s" % (name, TABLE_CACHE_SOURCE))
+        limits[name] = int(found.group(1)) << int(found.group(2) or 0)
     return ("A 2D table's file is read only when it holds at most %d bytes (%d MiB), whichever call asks for it: a "
             "longer one is refused unread, the call's line in the log says \"表が大きすぎるので読みません（%d バイトまで）: "
             "table/<name>\", and nothing of it is loaded. The RPG and tactics databases read their tables under the "
-            "same cap: a table refused so is logged with that line and counted as a table the database could not "
-            "read." % (cap, cap >> 20, cap))
+            "same cap: a table refused so is counted as a table the database could not read, and its problem is "
+            "that line. A header names at most %d columns (a wider one does not parse), and a table whose rows "
+            "become records (the spawn schedule, enemy and object types, the databases' entries) holds at most %d "
+            "rows: a longer one is refused with the line \"表の行が多すぎるので使いません（n 行、%d 行まで）: "
+            "table/<name>\"." % (cap, cap >> 20, cap, limits["kMaxTableColumns"], limits["kMaxRecordTableRows"],
+                                  limits["kMaxRecordTableRows"]))
 
 
 def row_reader_sections(root):

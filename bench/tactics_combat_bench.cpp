@@ -49,7 +49,7 @@ torvex::tac::TacFighter TacBenchFighter(const char* name, std::int32_t x) {
 
 void BM_TacticsCombatAttacks(benchmark::State& state) {
   using namespace torvex;
-  const torvex::rpg::TableTextReader reader = [](const std::string& path, std::string* text) {
+  const torvex::rpg::TableTextReader reader = [](const std::string& path, std::string* text, std::string*) {
     const auto it = TacBenchTables().find(path);
     if (it == TacBenchTables().end()) return false;
     *text = it->second;

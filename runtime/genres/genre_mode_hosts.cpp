@@ -1,19 +1,15 @@
 #include "runtime/genres/genre_mode_hosts.h"
 
-#include "runtime/game2d/game2d_log.h"
 
 
 namespace torvex {
 
 rpg::TableTextReader ServicesTableReader(IGame2DRpgServices* services) {
-  // A table file past the size cap is refused unread, with its line; the
-  // database then counts that table as one it could not read.
-  return [services](const std::string& path, std::string* text) {
-    if (services == nullptr) return false;
-    std::string error;
-    if (services->ReadTableText(path, *text, &error)) return true;
-    if (!error.empty()) Game2DLog(error);
-    return false;
+  // A table file past the size cap is refused unread, with its refusal: the
+  // database tells it as the reason it could not read that table.
+  return [services](const std::string& path, std::string* text, std::string* error) {
+    error->clear();
+    return services != nullptr && services->ReadTableText(path, *text, error);
   };
 }
 

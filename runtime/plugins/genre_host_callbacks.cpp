@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_recorder.h"
@@ -94,8 +95,12 @@ std::int32_t HostGetUiMessageSpeed() {
 }
 std::int32_t HostReadTextFile(const char* name, BytesCb cb, void* user) {
   game2d::IDataTextSource* source = Host().TextSource();
-  std::string text;
-  if (source == nullptr || !source->ReadText(StringOf(name), text)) return 0;
+  std::string text, refused;
+  // A text past the cap is refused unread, with its line.
+  if (source == nullptr || !ReadCappedDataText(*source, StringOf(name), kMaxDataTextBytes, "プラグインのファイル", &text, &refused)) {
+    if (!refused.empty()) Game2DLog(refused);
+    return 0;
+  }
   if (cb != nullptr) cb(user, text.data(), static_cast<std::uint32_t>(text.size()));
   return 1;
 }

@@ -70,7 +70,11 @@ SimGame& Sim() {
   static SimGame& game = []() -> SimGame& {
     SimGame& instance = SimGame::Instance();
     instance.SetHost(sim::SimGameHost{
-        [](const std::string& path, std::string* text) { return LoadScriptFileText(path, *text); },
+        // A longer file is refused unread and named in the diagnostic log.
+        [](const std::string& path, std::string* text) {
+          bool too_large = false;
+          return LoadScriptFileText(path, *text, sim::kMaxSimFileBytes, &too_large);
+        },
         [](const std::string& screen) { GetScreenObjectHost().Destroy(screen); },
         &SimDataInsideScriptFolder,
         &screens,

@@ -15,6 +15,8 @@ from tree_case import TreeCase, write_tree  # noqa: E402
 BASE = {
     "runtime/game2d/tables/data_table.h": """
         inline constexpr std::uint64_t kMaxTableFileBytes = 4u << 20;
+        inline constexpr int kMaxTableColumns = 16384;
+        inline constexpr int kMaxRecordTableRows = 1048576;
     """,
     "runtime/genres/tables/table_schema.cpp": """
         bool ParseColumnType() {

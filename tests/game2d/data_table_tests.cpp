@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/tables/table_numbers.h"
 #include "tests/game2d/game2d_test_sources.h"
+#include "tests/game2d/heap_in_use.h"
 
 namespace torvex {
 namespace {
@@ -242,6 +244,86 @@ TEST(TableNumbers, ReadAndPrintIgnoreTheLocale) {
   EXPECT_FALSE(ParseTableNumber("0,25", &value));
 }
 
+// A table takes a bounded multiple of its text's bytes, however densely its
+// rows are cut: one-character rows, rows of many short cells, rows of empty
+// cells and rows of more cells than the header names. Each stays within
+// 10 bytes a byte of text once read (a one-character row used to take some
+// 300 bytes) and reads back as written.
+TEST(DataTableBound, DenseTablesTakeABoundedMultipleOfTheirBytes) {
+#ifndef TORVEX_HEAP_COUNTED
+  GTEST_SKIP() << "the heap's use is counted with glibc's allocator only";
+#else
+  constexpr std::size_t kText = 256u << 10;
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string row;
+    /// The row's first and last column as read.
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"one-character rows", "k\n", "1\n", "1", "1"},
+      {"short cells", "a,b,c,d,e,f,g,h\n", "1,2,3,4,5,6,7,8\n", "1", "8"},
+      {"empty cells", "a,b,c,d\n", ",,,\n", "", ""},
+      {"surplus cells", "a\n", "1,2,3,4,5,6,7,8\n", "1", "1"},
+      {"an empty cell between two", "k,v,w\n", "1,,2\n", "1", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.header;
+    while (text.size() + c.row.size() <= kText) text += c.row;
+    const std::size_t rows = (text.size() - c.header.size()) / c.row.size();
+    const std::size_t before = testing::HeapInUse();
+    auto table = std::make_unique<DataTable>();
+    std::string error;
+    ASSERT_TRUE(table->Parse("dense", text, &error)) << error;
+    const std::size_t held = testing::HeapInUse() - before;
+    EXPECT_LE(held, 10 * text.size()) << held << " bytes for " << text.size();
+    ASSERT_EQ(table->RowCount(), static_cast<int>(rows));
+    const int last = table->RowCount() - 1;
+    EXPECT_EQ(table->RowLine(last), static_cast<int>(rows) + 1);
+    EXPECT_EQ(table->GetText(last, 0), c.first);
+    EXPECT_EQ(table->GetText(last, table->ColumnCount() - 1), c.last);
+    EXPECT_EQ(table->RowIndex(c.first), 0) << "every row has the same key";
+  }
+#endif
+}
+
+// A header past the column cap and a text past the table files' size cap
+// are refused, whoever hands the text to the table; at the caps they read.
+TEST(DataTableBound, TooManyColumnsAndTooLongATextAreRefused) {
+  DataTable table;
+  std::string error;
+  std::string header;
+  for (int i = 0; i < kMaxTableColumns; ++i) header += (i == 0 ? "c" : ",c") + std::to_string(i);
+  ASSERT_TRUE(table.Parse("wide", header + "\nx\n", &error)) << error;
+  EXPECT_EQ(table.ColumnCount(), kMaxTableColumns);
+  EXPECT_FALSE(table.Parse("wide", header + ",more\nx\n", &error));
+  EXPECT_EQ(error, "too many columns (16385, at most 16384)");
+  EXPECT_EQ(table.ColumnCount(), 0);
+  EXPECT_EQ(table.RowCount(), 0);
+  const std::string at_cap = "k\n#" + std::string(kMaxTableFileBytes - 4, 'x') + "\n";
+  ASSERT_EQ(at_cap.size(), kMaxTableFileBytes);
+  EXPECT_TRUE(table.Parse("long", at_cap, &error)) << error;
+  EXPECT_FALSE(table.Parse("long", at_cap + "\n", &error));
+  EXPECT_EQ(error, "table text too long (16777217 bytes, at most 16777216)");
+}
+
+// A table that becomes records is refused past kMaxRecordTableRows rows,
+// and taken at them.
+TEST(DataTableBound, ARecordTablePastItsRowsIsRefused) {
+  std::string text = "k\n";
+  for (int i = 0; i < kMaxRecordTableRows; ++i) text += "1\n";
+  DataTable table;
+  std::string error;
+  ASSERT_TRUE(table.Parse("rows", text, &error)) << error;
+  EXPECT_EQ(RecordTableRowsRefusal(table, "table/rows"), "");
+  ASSERT_TRUE(table.Parse("rows", text + "1\n", &error)) << error;
+  EXPECT_EQ(RecordTableRowsRefusal(table, "table/rows"),
+            "表の行が多すぎるので使いません（1048577 行、1048576 行まで）: table/rows");
+}
+
 TEST(DataTableCache, NamesAreCheckedBeforeAnythingIsRead) {
   testing::MapTextSource source;
   DataTableCache cache;
@@ -295,6 +377,31 @@ TEST(DataTableCache, OnlyLoadedTablesAreKept) {
   EXPECT_EQ(cache.Store("enemy", "other\n", &error), enemy) << "a stored table is never replaced";
   EXPECT_EQ(cache.Store("bad", "k:nope\n", &error), nullptr);
   EXPECT_EQ(error, "bad: unknown column type 'nope' (column 1)");
+}
+
+// The tables stored take a bounded memory together: a table that would
+// pass the cap is refused with its line and not stored, the tables stored
+// stay, and once the cache is cleared (a 2D game's end) it loads.
+TEST(DataTableCache, TheTablesStoredTakeABoundedMemoryTogether) {
+  testing::MapTextSource source;
+  DataTableCache cache;
+  cache.SetSource(&source);
+  source.texts["table/first"] = "id,v\n" + std::string(4000, 'a') + ",1\n";
+  source.texts["table/second"] = "id,v\n" + std::string(4000, 'b') + ",2\n";
+  std::string error;
+  DataTable probe;
+  ASSERT_TRUE(probe.Parse("first", source.texts["table/first"], &error));
+  cache.SetMaxHeldBytesForTesting(probe.HeldBytes() + 1000);
+  const DataTable* first = cache.Load("first", &error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(cache.Load("second", &error), nullptr);
+  EXPECT_EQ(error, "読んである表が合わせて大きすぎるので読みません（合わせて " + std::to_string(probe.HeldBytes() + 1000) +
+                       " バイトまで。2D のゲームが終わると忘れます）: table/second");
+  EXPECT_EQ(cache.Find("second"), nullptr);
+  EXPECT_EQ(cache.Find("first"), first);
+  cache.Clear();
+  EXPECT_NE(cache.Load("second", &error), nullptr) << error;
+  EXPECT_GE(probe.HeldBytes(), 4000u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game2d/config_access_fake.h"
 #include "game2d/picture_platform_stub.h"
 #include "runtime/bind/subsystem_module.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -33,8 +34,10 @@
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/game2d/worlds/world_request.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "tests/game2d/game2d_test_sources.h"
+#include "tests/game2d/heap_in_use.h"
 
 namespace torvex {
 namespace {
@@ -506,29 +509,97 @@ TEST_F(Game2DContentTest, ATableFilePastTheCapIsRefusedUnread) {
   EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});
 }
 
-// The RPG and tactics databases read their tables through the same cap:
-// a table file past it is refused unread, with its line, and the database
-// counts it as a table it could not read.
-TEST_F(Game2DContentTest, ADatabaseTablePastTheCapIsRefusedUnread) {
-  game2d::Game2DRpgHost rpg;
-  host().AttachGenreHosts(&rpg, nullptr);
-  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
-  const std::string rows = "id,name\nherb,薬草\n#";
-  m_texts.texts["table/capdb_item"] = rows + std::string(kMaxTableFileBytes, 'x') + "\n";
+// A table that becomes a world's records (the schedule's rows, the types)
+// may hold kMaxRecordTableRows rows: past them the call is refused with its
+// line, and the schedule loaded before stays.
+TEST_F(Game2DContentTest, ATablePastTheRecordRowsIsRefusedWithItsLine) {
+  std::string rows;
+  for (int i = 0; i <= kMaxRecordTableRows; ++i) rows += "9\n";
+  m_texts.texts["table/content_rows_past_cap.csv"] = "time\n" + rows;
+  m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_kept.csv"}), 1);
   lines().clear();
-  m_texts.reads.clear();
-  const std::int32_t problems = rpg.LoadDatabase("capdb");
-  EXPECT_GT(problems, 0);
-  EXPECT_TRUE(rpg.database.items.empty());
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_rows_past_cap.csv"}), 0);
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_rows_past_cap.csv"}), 0);
   const std::string refused =
-      "[Game2D] 表が大きすぎるので読みません（16777216 バイトまで）: table/capdb_item\n";
-  EXPECT_EQ(std::count(lines().begin(), lines().end(), refused), 1) << ::testing::PrintToString(lines());
-  EXPECT_NE(std::find(m_texts.reads.begin(), m_texts.reads.end(), "table/capdb_item"), m_texts.reads.end());
-  // The same table within the cap is read.
-  m_texts.texts["table/capdb_item"] = "id,name\nherb,薬草\n";
-  rpg.LoadDatabase("capdb");
-  EXPECT_EQ(rpg.database.items.size(), 1u);
+      "表の行が多すぎるので使いません（1048577 行、1048576 行まで）: table/content_rows_past_cap.csv\n";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] Game2D.loadTimeline: " + refused,
+                                               "[Game2D] Game2D.defineEnemiesFromTable: " + refused}));
+  EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"bat@0.25"});
+}
+
+// The tables a 2D game read are dropped when it ends: the next call that
+// asks for one reads its file again, and finds it as it is now.
+TEST_F(Game2DContentTest, TheTablesAGameReadAreDroppedAtItsEnd) {
+  m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_kept.csv"}), 1);
+  ASSERT_NE(host().Tables().Find("content_kept.csv"), nullptr);
   host().End();
+  EXPECT_EQ(host().Tables().Find("content_kept.csv"), nullptr);
+  m_texts.texts["table/content_kept.csv"] = "time,type\n0.25,bat\n0.5,bat\n";
+  m_texts.reads.clear();
+  EXPECT_EQ(Call("Table.rowCount", {"content_kept.csv"}), 2);
+  EXPECT_EQ(m_texts.reads, std::vector<std::string>{"table/content_kept.csv"});
+#ifdef TORVEX_HEAP_COUNTED
+  // Nor does the schedule of a run keep its memory after the run's end.
+  std::string rows = "time,kind\n";
+  for (int i = 0; i < 100000; ++i) rows += "9,end\n";
+  m_texts.texts["table/content_long.csv"] = rows;
+  host().End();
+  const std::size_t before = testing::HeapInUse();
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_long.csv"}), 100000);
+  host().End();
+  EXPECT_LT(testing::HeapInUse(), before + (1u << 20)) << "the table and the schedule's 100000 rows went";
+#endif
+}
+
+// The RPG and tactics databases read their tables through the same cap: a
+// table file past it is refused unread, and the database tells that
+// refusal as the reason it could not read the table (not as a table that
+// is not there). The same tables within the cap are read.
+TEST_F(Game2DContentTest, ADatabaseTablePastTheCapIsRefusedUnread) {
+  GenreHostSet genres;
+  host().AttachGenreHosts(&genres.rpg, &genres.tactics);
+  const std::string past_cap = "#" + std::string(kMaxTableFileBytes, 'x') + "\n";
+  struct Case {
+    Game2DModeKind mode;
+    const char* path;
+    const char* within;
+  };
+  const Case cases[] = {
+      {kGame2DRpg, "table/capdb_item", "id,name\nherb,薬草\n"},
+      {kGame2DTactics, "table/captac_movetype", "id,name\nfoot,歩き\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
+    m_texts.texts[c.path] = past_cap;
+    lines().clear();
+    m_texts.reads.clear();
+    const auto load = [&] {
+      return c.mode == kGame2DRpg ? genres.rpg.LoadDatabase("capdb") : genres.tactics.LoadDatabase("captac");
+    };
+    EXPECT_GT(load(), 0);
+    const std::string stem = std::string(c.path).substr(6);
+    const std::string refused = "[Game2D] 表の間違い: " + stem + ".txt: 表が大きすぎるので読みません（16777216 バイトまで）: " +
+                                c.path + "\n";
+    EXPECT_EQ(std::count(lines().begin(), lines().end(), refused), 1) << ::testing::PrintToString(lines());
+    for (const std::string& line : lines()) EXPECT_EQ(line.find(stem + " が無い"), std::string::npos) << line;
+    EXPECT_NE(std::find(m_texts.reads.begin(), m_texts.reads.end(), c.path), m_texts.reads.end());
+    m_texts.texts[c.path] = c.within;
+    lines().clear();
+    load();
+    for (const std::string& line : lines()) {
+      EXPECT_EQ(line.find("大きすぎる"), std::string::npos) << line;
+      EXPECT_EQ(line.find(stem + " が無い"), std::string::npos) << line;
+    }
+    if (c.mode == kGame2DRpg) EXPECT_EQ(genres.rpg.database.items.size(), 1u);
+    host().End();
+  }
   host().AttachGenreHosts(nullptr, nullptr);
 }
 
@@ -597,6 +668,69 @@ TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) 
   EXPECT_EQ(host().LoadMoves("moves/hop", &error), 1);
   EXPECT_EQ(error, "");
   EXPECT_EQ(host().PlatformHost().world.programs.size(), 1u) << "the platform world gets them";
+}
+
+// A map file past kMaxMapFileBytes is refused unread in every mode that
+// loads maps, with the call's line naming the cap and the file; the script
+// goes on, and the next map within the cap loads. A map of the cap itself
+// is read.
+TEST_F(Game2DContentTest, AMapFilePastTheCapIsRefusedUnreadAndTheGameGoesOn) {
+  GenreHostSet genres;
+  host().AttachGenreHosts(&genres.rpg, &genres.tactics);
+  const std::string small = "tmap 1\nsize 2 2 tile 16 16\n[tileset t]\nimage a.png\n[layer l]\ntileset t\n"
+                            "data csv\n0,0\n0,0\nend\n";
+  const std::string padding = "#" + std::string(kMaxMapFileBytes - small.size() - 2, 'x') + "\n";
+  m_texts.texts["game2d/map/capmap_at"] = padding + small;
+  ASSERT_EQ(m_texts.texts["game2d/map/capmap_at"].size(), kMaxMapFileBytes);
+  m_texts.texts["game2d/map/capmap_past"] = "#" + padding + small;
+  m_texts.texts["game2d/map/capmap_small"] = small;
+  for (const Game2DModeKind mode : {kGame2DPlatform, kGame2DRpg, kGame2DTactics}) {
+    SCOPED_TRACE(Game2DModeName(mode));
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
+    lines().clear();
+    m_texts.reads.clear();
+    EXPECT_EQ(Call("Game2D.loadMap", {"capmap_past"}), 0);
+    EXPECT_EQ(m_texts.reads, std::vector<std::string>{"game2d/map/capmap_past"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.loadMap: マップが大きすぎるので読みません（33554432 "
+                                                "バイトまで）: game2d/map/capmap_past\n"});
+    EXPECT_EQ(Call("Game2D.loadMap", {"capmap_small"}), 1);
+    if (mode == kGame2DPlatform) {
+      EXPECT_EQ(Call("Game2D.mapWidth", {}), 2);
+      EXPECT_EQ(Call("Game2D.loadMap", {"capmap_at"}), 1);
+      EXPECT_EQ(Call("Game2D.mapHeight", {}), 2);
+    }
+    host().End();
+  }
+  host().AttachGenreHosts(nullptr, nullptr);
+}
+
+// The other data files a script names and the host reads whole are read
+// under their caps: a movement file past the movement programs' 4 MiB, a
+// weather file and a sprite sheet's definition past 16 MiB are refused
+// unread with a line naming the cap and the file, and the game goes on (the
+// sheet is made of its whole picture, as for a definition not found).
+TEST_F(Game2DContentTest, TheOtherDataFilesPastTheirCapsAreRefusedUnread) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  m_platform.pictures["capped.png"] = {8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF)};
+  m_texts.texts["moves/capped"] = "[move a]\nwait 1\n#" + std::string(kMaxActorProgramTextBytes, 'x');
+  m_texts.texts["game2d/capped_rain"] = "{\"rate\": 5}" + std::string(kMaxDataTextBytes, ' ');
+  m_texts.texts["particle/capped_rain"] = "{\"rate\": 5}";
+  m_texts.texts["capped.txt"] = "rect a 0 0 4 4\n#" + std::string(kMaxDataTextBytes, 'x');
+  lines().clear();
+  std::string error;
+  EXPECT_EQ(host().LoadMoves("moves/capped", &error), -1);
+  EXPECT_EQ(error, "動きの手順のファイルが大きすぎるので読みません（4194304 バイトまで）: moves/capped");
+  EXPECT_FALSE(host().LoadWeather("capped_rain", &error));
+  EXPECT_EQ(error, "天気の粒の設定が大きすぎるので読みません（16777216 バイトまで）: game2d/capped_rain");
+  EXPECT_TRUE(host().LoadAtlas("capped", "capped.png", "capped.txt", &error)) << error;
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] スプライトシートの定義が大きすぎるので読みません（16777216 "
+                                               "バイトまで）: capped.txt（絵全体を 1 枚にします）\n",
+                                               "[Game2D] スプライトシート capped: 8x8 絵 1 枚・アニメ 0（定義 なし）\n"}));
+  // Within the caps they read.
+  m_texts.texts["moves/capped"] = "[move a]\nwait 1\n";
+  EXPECT_EQ(host().LoadMoves("moves/capped", &error), 1);
+  m_texts.texts["game2d/capped_rain"] = "{\"rate\": 5}";
+  EXPECT_TRUE(host().LoadWeather("capped_rain", &error)) << error;
 }
 
 TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {

@@ -2,6 +2,7 @@
 // problems, data rows and object lines, and hostile texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
+#include "tests/game2d/heap_in_use.h"
 #include "tools/tile_map_writer.h"
 
 namespace torvex {
@@ -437,6 +439,66 @@ TEST(TileMapReader, TheSampleGamesMapIsTheWritersSample) {
   ASSERT_TRUE(in) << TORVEX_SAMPLE_MAP_FILE;
   const std::string committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(committed, testing::WriteTileMapText(testing::MakeSampleTileMap()));
+}
+
+// What a reading keeps of a text is bounded whatever the text holds: the
+// comment lines a map keeps, the warnings (the rest counted in one line),
+// the length of a line split into words, and the part of the input a
+// problem quotes; a megabyte of comment lines keeps less than a quarter of
+// it (each line used to be kept, some 16 times its bytes).
+TEST(TileMapReader, WhatAReadingKeepsIsBounded) {
+  const std::string head = "tmap 1\nsize 1 1\n";
+  const std::string tail = "[tileset t]\nimage a.png\n[layer l]\ntileset t\ndata csv\n1\nend\n";
+  std::string comments;
+  for (std::size_t i = 0; i < kMaxTileMapComments + 10; ++i) comments += "# c\n";
+  MapRead read = ReadMapText(head + comments + tail);
+  ASSERT_TRUE(read.ok) << read.problems;
+  EXPECT_EQ(read.map.comments.size() + read.map.tilesets[0].comments.size(), kMaxTileMapComments);
+  EXPECT_EQ(read.problems, "行 4099: 注釈の行が 4096 行を超えたので、ここから後の注釈は残しません\n");
+
+  std::string unknown;
+  for (int i = 0; i < 300; ++i) unknown += "zz\n";
+  read = ReadMapText(head + unknown + tail);
+  ASSERT_TRUE(read.ok) << read.problems;
+  EXPECT_EQ(std::count(read.problems.begin(), read.problems.end(), '\n'), 201);
+  EXPECT_TRUE(read.problems.starts_with("行 3: 知らない行です: zz\n")) << read.problems;
+  EXPECT_TRUE(read.problems.ends_with("行 202: 知らない行です: zz\nほかに 100 件の知らせがあります（200 件より後は省きました）\n"));
+  // Before a fatal problem, which stays the last one.
+  std::vector<TileMapProblem> problems;
+  TileMap2D map;
+  EXPECT_FALSE(ReadTileMap("tmap 1\n" + unknown + "[layer l]\n", map, problems));
+  ASSERT_EQ(problems.size(), 202u);
+  EXPECT_EQ(problems[200].text, "ほかに 100 件の知らせがあります（200 件より後は省きました）");
+  EXPECT_TRUE(problems.back().fatal);
+
+  const std::string long_key = "color " + std::string(kMaxTileMapLineBytes, '1');
+  read = ReadMapText(head + long_key + "\n" + tail);
+  ASSERT_TRUE(read.ok) << read.problems;
+  EXPECT_EQ(read.problems, "行 3: 行が長すぎるので読みません（65542 バイト、65536 バイトまで）\n");
+  EXPECT_EQ(read.map.color, TileMap2D().color);
+  read = ReadMapText(long_key + "\n" + head + tail);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.problems, "行 1: 行が長すぎるので読みません（65542 バイト、65536 バイトまで）\n");
+
+  problems.clear();
+  ASSERT_TRUE(ReadTileMap(head + std::string(1000, 'x') + "\n" + tail, map, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_LE(problems[0].text.size(), kMaxTileMapProblemBytes);
+  EXPECT_TRUE(problems[0].text.starts_with("知らない行です: xxx")) << problems[0].text;
+  EXPECT_TRUE(problems[0].text.ends_with("x…")) << problems[0].text;
+
+#ifdef TORVEX_HEAP_COUNTED
+  std::string many;
+  while (many.size() < (1u << 20)) many += "#\n";
+  const std::string text = head + many + tail;
+  const std::size_t before = testing::HeapInUse();
+  {
+    TileMap2D kept;
+    problems.clear();
+    ASSERT_TRUE(ReadTileMap(text, kept, problems));
+    EXPECT_LE(testing::HeapInUse() - before, text.size() / 4);
+  }
+#endif
 }
 
 TEST(TileMapReader, HostileTextsGiveProblems) {

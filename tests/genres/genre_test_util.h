@@ -46,7 +46,7 @@ struct TableFileMap {
   std::vector<std::string> asked;
 
   rpg::TableTextReader Reader() {
-    return [this](const std::string& path, std::string* text) {
+    return [this](const std::string& path, std::string* text, std::string*) {
       asked.push_back(path);
       const auto it = files.find(path);
       if (it == files.end()) return false;

@@ -39,7 +39,7 @@ std::map<std::string, std::string> ContentFixtureTables(const std::string& set) 
 
 RpgDatabase LoadContentTables(const std::string& name, const std::map<std::string, std::string>& files) {
   RpgDatabase db;
-  db.Load(name, [&files](const std::string& path, std::string* text) {
+  db.Load(name, [&files](const std::string& path, std::string* text, std::string*) {
     const auto it = files.find(path);
     if (it == files.end()) return false;
     *text = it->second;
@@ -320,7 +320,7 @@ TEST(RpgContentTables, FaultFilesCutAndDamaged) {
       std::map<std::string, std::string> cut = files;
       cut[path] = text.substr(0, end + 1);
       RpgDatabase db;
-      const std::int32_t count = db.Load("rpg", [&cut](const std::string& p, std::string* out) {
+      const std::int32_t count = db.Load("rpg", [&cut](const std::string& p, std::string* out, std::string*) {
         const auto it = cut.find(p);
         if (it == cut.end()) return false;
         *out = it->second;

@@ -480,7 +480,7 @@ TEST(RpgDatabase, SampleTablesThroughStorageLooseAndPacked) {
   const std::map<std::string, std::string> sample = SampleRpgTables();
   const testing::GenreGameFolder folder("rpg-sample");
   ASSERT_FALSE(folder.dir.empty());
-  const TableTextReader storage = [](const std::string& path, std::string* text) {
+  const TableTextReader storage = [](const std::string& path, std::string* text, std::string*) {
     return LoadScriptFileText(path, *text);
   };
   for (const bool packed : {false, true}) {

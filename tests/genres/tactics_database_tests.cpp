@@ -443,7 +443,7 @@ void TacLoadThroughStorage(const std::string& fromDir, const std::vector<std::st
     EXPECT_TRUE(WriteWholeFile(folder.dir + "/script/table/" + stem + ".txt", testing::GenreFileText(fromDir + "/" + stem + ".txt")));
   }
   InvalidatePathCache();
-  const TableTextReader storage = [](const std::string& path, std::string* text) {
+  const TableTextReader storage = [](const std::string& path, std::string* text, std::string*) {
     return LoadScriptFileText(path, *text);
   };
   load->rpg.Load("tac", storage);

@@ -22,6 +22,7 @@
 #include "plugin/include/torvex_plugin_info.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_draw_context.h"
@@ -41,6 +42,7 @@
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/ui_input_state.h"
 #include "runtime/plugins/genre_call_wrappers.h"
+#include "tests/game2d/game2d_test_sources.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/plugins/genre_mode_steps.h"
@@ -1051,6 +1053,30 @@ TEST(GenreHostCallbacksTest, TableAndNeutralAnswersWithoutAFreeWorld) {
   using Tween = std::int32_t (*)(const char*, const GenreTweenItem*, std::uint32_t, double, std::uint32_t,
                                  const char*);
   EXPECT_EQ(HostEntry<Tween>(46)("box", items.data(), 65, 1.0, 0, ""), 0);
+}
+
+// Entry 13 reads a data text for the plug-in through the 2D host's data
+// text source, under kMaxDataTextBytes: a longer one is refused unread with
+// its line, and the plug-in gets nothing.
+TEST(GenreHostCallbacksTest, ATextPastItsCapIsRefusedUnread) {
+  using ReadText = std::int32_t (*)(const char*, GenreAppendBytesFn, void*);
+  testing::MapTextSource texts;
+  texts.texts["genre/at_cap"] = std::string(kMaxDataTextBytes, 'x');
+  texts.texts["genre/past_cap"] = std::string(kMaxDataTextBytes + 1, 'x');
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetTextSource(&texts);
+  ResetGame2DLogForTest();
+  SinkLines().clear();
+  SetGame2DLogSink(&CollectLine);
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(HostEntry<ReadText>(13)("genre/past_cap", &AppendGenreBytes, &bytes), 0);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(SinkLines(), std::vector<std::string>{"[Game2D] プラグインのファイルが大きすぎるので読みません（16777216 "
+                                                  "バイトまで）: genre/past_cap\n"});
+  EXPECT_EQ(HostEntry<ReadText>(13)("genre/at_cap", &AppendGenreBytes, &bytes), 1);
+  EXPECT_EQ(bytes.size(), kMaxDataTextBytes);
+  host.SetTextSource(nullptr);
+  ResetGame2DLogForTest();
 }
 
 // Entries 11 and 12 read the 2D UI layer: the text of the message window it

@@ -858,6 +858,27 @@ TEST_F(CommandFamilyTest, SimIgnoresANotedDefinitionThatLinksOutOfTheScriptFolde
   fs::remove_all(root);
 }
 
+// A sim definition file past the sim files' cap is refused unread: the
+// debug log names it as too large, and the load fails as for a file that
+// cannot be read.
+TEST_F(CommandFamilyTest, SimRefusesADefinitionFilePastItsCapUnread) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("torvex-sim-cap-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "script/sim");
+  const std::string text = "[calendar]\nweeks = 4\n[stat study]\n[command rest]\n//";
+  const std::string at_cap = text + std::string(sim::kMaxSimFileBytes - text.size(), 'x');
+  ASSERT_TRUE(WriteWholeFile((root / "script/sim/past.txt").string(), at_cap + "x"));
+  SetScriptExeDirectoryForTesting(root.string());
+  DebugCapture capture;
+  EXPECT_FALSE(Do("sim_load sim/past"));
+  EXPECT_TRUE(capture.Contains("ファイルが大きすぎるので読みません（16777217 バイト、16777216 バイトまで）: sim/past.txt"))
+      << capture.Text();
+  fs::remove(root / "script/sim/past.txt");
+  SetScriptExeDirectoryForTesting("");
+  fs::remove_all(root);
+}
+
 // The sim commands over a loaded definition. Without a window the planner
 // cannot come up: the week fails at once and notes 0.
 TEST_F(CommandFamilyTest, SimCommandsReadTheirArgumentsAndTheTurn) {

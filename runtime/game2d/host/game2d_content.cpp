@@ -3,18 +3,24 @@
 // movement programs of the current mode's world.
 #include "platform/text.h"
 #include "runtime/core/shell/message_pump.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
 
 namespace torvex {
 namespace {
 
-// The table of that name, or null with the store's message (else one of
-// the host's own).
+// The table of that name to become a world's data, or null with the
+// store's message (else one of the host's own); a table of more than
+// kMaxRecordTableRows rows is refused.
 const DataTable* ContentTable(DataTableCache& tables, const std::string& name, std::string* error) {
   error->clear();
   const DataTable* table = tables.Load(name, error);
   if (table == nullptr && error->empty()) *error = "表を読めません: " + name;
+  if (table != nullptr) {
+    *error = RecordTableRowsRefusal(*table, "table/" + name);
+    if (!error->empty()) return nullptr;
+  }
   return table;
 }
 
@@ -126,15 +132,17 @@ std::int32_t Game2DHost::LoadMoves(const std::string& name, std::string* error) 
   Impl& s = *m_impl;
   error->clear();
   std::string text;
-  if (!s.ReadDataText(name, text)) {
-    *error = "読めません: " + name;
-    // Where it looked, and the usual slip: the name written with its ending.
-    const std::string places = s.textSource != nullptr ? s.textSource->PlacesOf(name) : std::string();
-    const std::string ending = name.size() >= 4 ? AsciiToLower(name.substr(name.size() - 4)) : std::string();
-    if (!places.empty()) {
-      *error += "（探した所: " + places;
-      if (ending == ".txt" || ending == ".tsf") *error += "。名前は終わりの " + ending + " を付けずに書きます";
-      *error += "）";
+  if (!s.ReadCappedText(name, kMaxActorProgramTextBytes, "動きの手順のファイル", text, error)) {
+    if (error->empty()) {
+      *error = "読めません: " + name;
+      // Where it looked, and the usual slip: the name written with its ending.
+      const std::string places = s.textSource != nullptr ? s.textSource->PlacesOf(name) : std::string();
+      const std::string ending = name.size() >= 4 ? AsciiToLower(name.substr(name.size() - 4)) : std::string();
+      if (!places.empty()) {
+        *error += "（探した所: " + places;
+        if (ending == ".txt" || ending == ".tsf") *error += "。名前は終わりの " + ending + " を付けずに書きます";
+        *error += "）";
+      }
     }
     return -1;
   }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
@@ -81,15 +82,48 @@ std::int32_t ResultCodeOf(std::string_view word) {
   return 3;
 }
 
+bool IGame2DPlatformServices::ReadDataTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text,
+                                               bool& too_large) {
+  // Texts held already: the source's own measure of the text read is the
+  // cap.
+  struct WholeTexts final : game2d::IDataTextSource {
+    IGame2DPlatformServices& services;
+    explicit WholeTexts(IGame2DPlatformServices& s) : services(s) {}
+    bool ReadText(const std::string& path, std::string& out) override { return services.ReadDataText(path, out); }
+  } source(*this);
+  return source.ReadTextUpTo(name, max_bytes, text, too_large);
+}
+
+namespace {
+
+// The services as a data text source whose capped reads are their own.
+class ServicesTextSource final : public game2d::IDataTextSource {
+ public:
+  explicit ServicesTextSource(IGame2DPlatformServices& services) : m_services(services) {}
+  bool ReadText(const std::string& name, std::string& text) override { return m_services.ReadDataText(name, text); }
+  bool ReadTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text, bool& too_large) override {
+    return m_services.ReadDataTextUpTo(name, max_bytes, text, too_large);
+  }
+
+ private:
+  IGame2DPlatformServices& m_services;
+};
+
+}  // namespace
+
+bool IGame2DPlatformServices::ReadCappedText(const std::string& path, std::uint64_t max_bytes, std::string_view kind,
+                                             std::string& text, std::string* error) {
+  ServicesTextSource source(*this);
+  return ReadCappedDataText(source, path, max_bytes, kind, &text, error);
+}
+
 bool IGame2DPlatformServices::ReadTableText(const std::string& path, std::string& text, std::string* error) {
-  // The services' texts are held already: the source's own measure of the
-  // text read is the cap.
-  struct ServicesSource final : game2d::IDataTextSource {
-    IGame2DPlatformServices* services;
-    explicit ServicesSource(IGame2DPlatformServices* s) : services(s) {}
-    bool ReadText(const std::string& name, std::string& out) override { return services->ReadDataText(name, out); }
-  } source(this);
+  ServicesTextSource source(*this);
   return ReadTableFileText(source, path, &text, error);
+}
+
+bool IGame2DPlatformServices::ReadMapText(const std::string& path, std::string& text, std::string* error) {
+  return ReadCappedText(path, kMaxMapFileBytes, "マップ", text, error);
 }
 
 
@@ -437,6 +471,9 @@ void Game2DHost::End() {
   // Sounds asked for outside a run (a menu of the story's) are told here.
   if (const std::string note = s.seGate.TakeAbsentNote(); !note.empty()) Game2DLog(note);
   s.seGate.Reset();
+  // The tables the game read go with it (a 16 MiB table may hold some
+  // 150 MB): a later call reads its file again.
+  s.tables.Clear();
   s.active = false;
   s.attachedLayer = -1;
   if (was_active) Game2DLog("end");

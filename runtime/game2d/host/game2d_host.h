@@ -83,11 +83,20 @@ class IGame2DPlatformServices {
   /// Clears `text`; false without a data text source or for an empty name,
   /// else the source's read.
   virtual bool ReadDataText(const std::string& name, std::string& text) = 0;
-  /// ReadDataText of a table file ("table/..."), refused unread past the
-  /// table files' size cap: false, with `error` the refusal (empty when the
-  /// file cannot be read). A source whose texts are held already may leave
-  /// it to this, which measures the text read.
-  virtual bool ReadTableText(const std::string& path, std::string& text, std::string* error);
+  /// ReadDataText of a file of at most `max_bytes`: a longer one is not
+  /// read (false, `text` empty, `too_large` set). A source whose texts are
+  /// held already may leave it to this, which measures the text read.
+  virtual bool ReadDataTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text,
+                                bool& too_large);
+  /// ReadDataTextUpTo under `max_bytes`: false, with `error` the refusal
+  /// of a longer file (DataFileTooLargeText of `kind`; empty when the file
+  /// cannot be read).
+  bool ReadCappedText(const std::string& path, std::uint64_t max_bytes, std::string_view kind, std::string& text,
+                      std::string* error);
+  /// ReadCappedText of a table file ("table/...") under the table files'
+  /// size cap, of a map file under kMaxMapFileBytes.
+  bool ReadTableText(const std::string& path, std::string& text, std::string* error);
+  bool ReadMapText(const std::string& path, std::string& text, std::string* error);
   /// The batch texture of a loaded sheet; 0 out of range.
   virtual std::uint32_t SheetTexture(std::int32_t sheet) = 0;
   /// Loaded sheets + 1031 x sheets loaded so far.

@@ -310,10 +310,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     if (textSource == nullptr || name.empty()) return false;
     return textSource->ReadText(name, text);
   }
-  bool ReadTableText(const std::string& path, std::string& text, std::string* error) override {
+  bool ReadDataTextUpTo(const std::string& name, std::uint64_t max_bytes, std::string& text,
+                        bool& too_large) override {
     text.clear();
-    error->clear();
-    return textSource != nullptr && ReadTableFileText(*textSource, path, &text, error);
+    too_large = false;
+    if (textSource == nullptr || name.empty()) return false;
+    return textSource->ReadTextUpTo(name, max_bytes, text, too_large);
   }
   std::uint32_t SheetTexture(std::int32_t sheet) override {
     const LoadedSheet2D* loaded = sheets.Sheet(sheet);

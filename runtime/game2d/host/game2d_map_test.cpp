@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/core/dev_switches.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
@@ -17,6 +18,17 @@
 
 namespace torvex {
 namespace {
+
+// The map file under test play, read when it holds at most
+// kMaxMapFileBytes, as the game's own maps are.
+bool ReadMapTestFile(const std::string& path, std::string* text) {
+  text->clear();
+  const std::int64_t size = GetFileSizeOf(path);
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxMapFileBytes) return false;
+  if (ReadWholeFileText(path, text) && text->size() <= kMaxMapFileBytes) return true;
+  text->clear();
+  return false;
+}
 
 // The line's first word (up to a space or tab), A-Z lower-cased.
 std::string MapTestFirstWord(std::string_view line) {
@@ -248,8 +260,12 @@ void PrepareMapTestFromSwitches(Game2DHost& host, bool has_logo_script) {
   const MapTestRequest request = MakeMapTestRequest(*file, start.value_or(""), watch.value_or(""));
   if (!request.hasMap) return;
   std::string text;
-  if (!ReadWholeFileText(request.mapPath, &text)) {
-    DebugLog("[Game2D] テストプレイ: マップを読めません: " + request.mapPath + "\n");
+  if (!ReadMapTestFile(request.mapPath, &text)) {
+    const bool too_large = GetFileSizeOf(request.mapPath) > static_cast<std::int64_t>(kMaxMapFileBytes);
+    DebugLog("[Game2D] テストプレイ: " +
+             (too_large ? DataFileTooLargeText("マップ", kMaxMapFileBytes, request.mapPath)
+                        : "マップを読めません: " + request.mapPath) +
+             "\n");
     return;
   }
   if (!has_logo_script) {
@@ -258,7 +274,7 @@ void PrepareMapTestFromSwitches(Game2DHost& host, bool has_logo_script) {
     return;
   }
   const std::string path = request.mapPath;
-  MapTestReader reader = [path](std::string& out) { return ReadWholeFileText(path, &out); };
+  MapTestReader reader = [path](std::string& out) { return ReadMapTestFile(path, &out); };
   MapTestReader change_reader;
   if (request.watch) {
     auto last_stamp = std::make_shared<std::uint64_t>(GetFileWriteStamp(path));
@@ -266,7 +282,7 @@ void PrepareMapTestFromSwitches(Game2DHost& host, bool has_logo_script) {
       const std::uint64_t stamp = GetFileWriteStamp(path);
       if (stamp == 0 || stamp == *last_stamp) return false;
       *last_stamp = stamp;
-      return ReadWholeFileText(path, &out);
+      return ReadMapTestFile(path, &out);
     };
   }
   PrepareMapTest(host, request, text, std::move(reader), std::move(change_reader));

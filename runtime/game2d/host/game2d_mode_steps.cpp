@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/genre_host_glue.h"
 
@@ -537,8 +538,9 @@ bool Game2DHost::LoadWeather(const std::string& name, std::string* error) {
     return false;
   }
   std::string text;
-  if (!s.ReadDataText("game2d/" + trimmed, text) && !s.ReadDataText("particle/" + trimmed, text)) {
-    *error = "天気の粒の設定を読めません: " + trimmed;
+  if (!s.ReadCappedText("game2d/" + trimmed, kMaxDataTextBytes, "天気の粒の設定", text, error) &&
+      (!error->empty() || !s.ReadCappedText("particle/" + trimmed, kMaxDataTextBytes, "天気の粒の設定", text, error))) {
+    if (error->empty()) *error = "天気の粒の設定を読めません: " + trimmed;
     return false;
   }
   WeatherParticleSettings settings;

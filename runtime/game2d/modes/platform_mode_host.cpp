@@ -121,8 +121,8 @@ bool PlatformModeHost::LoadMap(const std::string& name, const std::string& entry
     *error = "マップの名前に使えない形です: " + key;
     return false;
   }
-  if (!services.ReadDataText(path, text)) {
-    *error = "マップを読めません: " + path;
+  if (!services.ReadMapText(path, text, error)) {
+    if (error->empty()) *error = "マップを読めません: " + path;
     return false;
   }
   return PlaceMap(key, text, entry, services, error);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/platform/game2d_platform.h"
@@ -48,17 +49,22 @@ void Game2DSheetList::SetSources(game2d::IGame2DPlatform* platform, game2d::IDat
 // The given definition through the data texts only; else beside the
 // picture: its normalised path, the same under game2d/ for a bare name,
 // then the path with ".txt" and ".json" through the platform.
-bool Game2DSheetList::ReadDefinition(const std::string& image_path, const std::string& definition,
-                                     std::string* text) const {
+bool Game2DSheetList::ReadDefinition(const std::string& image_path, const std::string& definition, std::string* text,
+                                     std::string* refused) const {
   text->clear();
-  const auto read_data = [this, text](const std::string& name) {
-    return m_texts != nullptr && m_texts->ReadText(name, *text);
+  refused->clear();
+  // A definition past the cap is refused unread, and none is looked for
+  // after it.
+  const auto read_data = [this, text, refused](const std::string& name) {
+    return m_texts != nullptr &&
+           ReadCappedDataText(*m_texts, name, kMaxDataTextBytes, "スプライトシートの定義", text, refused);
   };
   if (!definition.empty()) return read_data(definition);
   const std::string normal = NormalizeDataPath(image_path);
   if (read_data(normal)) return true;
+  if (!refused->empty()) return false;
   if (normal.find('/') == std::string::npos && read_data("game2d/" + normal)) return true;
-  if (m_platform == nullptr) return false;
+  if (!refused->empty() || m_platform == nullptr) return false;
   return m_platform->ReadTextFile(image_path + ".txt", text) || m_platform->ReadTextFile(image_path + ".json", text);
 }
 
@@ -73,8 +79,8 @@ bool Game2DSheetList::LoadPicture(LoadedSheet2D* sheet) const {
 bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                                 vk2d::ISpriteBatch2D* batch, std::string* error) {
   error->clear();
-  std::string text;
-  const bool found = ReadDefinition(image_path, definition, &text);
+  std::string text, refused;
+  const bool found = ReadDefinition(image_path, definition, &text, &refused);
   LoadedSheet2D sheet;
   sheet.name = name;
   sheet.imagePath = image_path;
@@ -83,7 +89,10 @@ bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& imag
     return false;
   }
   std::vector<SheetProblem> problems;
-  if (!found && !definition.empty()) {
+  if (!refused.empty()) {
+    // The sheet is then made as for a definition not found.
+    Game2DLog(refused + "（絵全体を 1 枚にします）");
+  } else if (!found && !definition.empty()) {
     // A named definition is looked for by that name alone (the ".txt" and
     // ".tsf" forms for a name without an ending), under the script folder.
     Game2DLog("スプライトシート " + name + " の定義を読めません（" +

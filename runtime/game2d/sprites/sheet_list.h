@@ -78,7 +78,10 @@ class Game2DSheetList final {
   void Clear() { m_sheets.clear(); }
 
  private:
-  bool ReadDefinition(const std::string& image_path, const std::string& definition, std::string* text) const;
+  /// The definition's text; false when none was read, with `refused` the
+  /// refusal of a data file past kMaxDataTextBytes (else empty).
+  bool ReadDefinition(const std::string& image_path, const std::string& definition, std::string* text,
+                      std::string* refused) const;
   bool LoadPicture(LoadedSheet2D* sheet) const;
 
   game2d::IGame2DPlatform* m_platform = nullptr;

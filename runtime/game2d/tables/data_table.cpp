@@ -1,9 +1,11 @@
 #include "runtime/game2d/tables/data_table.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "platform/text.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/tables/table_numbers.h"
 
@@ -68,82 +70,85 @@ bool ParenthesesBalance(std::string_view text) {
   return depth == 0;
 }
 
-// One record being read by SplitCsvRecords.
-struct CsvRecordReader {
-  std::vector<std::vector<std::string>>* records;
-  std::vector<std::int32_t>* lines;
-  std::int32_t line = 1;
-  std::int32_t recordLine = 0;
-  bool quoted = false;
-  std::string cell{};
-  std::vector<std::string> cells{};
+// The CSV layer's reading, handing each completed cell and record to a
+// sink as it is read: Cell(text) with the cell's text, then
+// EndRecord(line, keep) at the record's end, keep false for a record of one
+// empty cell, which is dropped. A sink keeps what it needs of them.
+template <typename Sink>
+class CsvReader {
+ public:
+  explicit CsvReader(Sink& sink) : m_sink(sink) {}
 
-  bool CellIsBlank() const { return cell.find_first_not_of(" \t") == std::string::npos; }
+  bool Run(std::string_view text, std::string* error);
+
+ private:
+  bool CellIsBlank() const { return m_cell.find_first_not_of(" \t") == std::string::npos; }
   void CompleteCell() {
-    if (!quoted) {
-      const std::size_t last = cell.find_last_not_of(" \t\r\n");
-      cell.erase(last == std::string::npos ? 0 : last + 1);
-      cell.erase(0, cell.find_first_not_of(" \t\r\n"));
+    if (!m_quoted) {
+      const std::size_t last = m_cell.find_last_not_of(" \t\r\n");
+      m_cell.erase(last == std::string::npos ? 0 : last + 1);
+      m_cell.erase(0, m_cell.find_first_not_of(" \t\r\n"));
     }
-    cells.push_back(std::move(cell));
-    cell.clear();
-    quoted = false;
+    if (m_cells == 0) m_firstEmpty = m_cell.empty();
+    ++m_cells;
+    m_sink.Cell(m_cell);
+    m_cell.clear();
+    m_quoted = false;
   }
   void CompleteRecord() {
-    const std::size_t width = cells.size();
-    if (!(width == 1 && cells[0].empty())) {
-      records->push_back(std::move(cells));
-      lines->push_back(recordLine != 0 ? recordLine : line);
-    }
-    cells.clear();
-    // The next record is most likely as wide.
-    cells.reserve(width);
-    recordLine = 0;
+    m_sink.EndRecord(m_recordLine != 0 ? m_recordLine : m_line, !(m_cells == 1 && m_firstEmpty));
+    m_cells = 0;
+    m_recordLine = 0;
   }
+
+  Sink& m_sink;
+  std::int32_t m_line = 1;
+  std::int32_t m_recordLine = 0;
+  bool m_quoted = false;
+  std::string m_cell;
+  // The cells of the record being read so far, and whether its first was
+  // empty.
+  std::size_t m_cells = 0;
+  bool m_firstEmpty = false;
 };
 
-}  // namespace
-
-bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>>* records,
-                     std::vector<std::int32_t>* lines, std::string* error) {
-  records->clear();
-  lines->clear();
+template <typename Sink>
+bool CsvReader<Sink>::Run(std::string_view text, std::string* error) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  CsvRecordReader r{records, lines};
   bool in_quotes = false;
   std::int32_t quote_line = 0;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    if (!in_quotes && r.cells.empty() && !r.quoted && r.CellIsBlank()) {
+    if (!in_quotes && m_cells == 0 && !m_quoted && CellIsBlank()) {
       std::size_t j = i;
       while (j < n && IsCsvSpace(text[j])) ++j;
       if (j < n && text[j] == '#') {
         const std::size_t end = text.find_first_of("\r\n", j);
-        r.cell.clear();
+        m_cell.clear();
         if (end == std::string_view::npos) {
           i = n;
           break;
         }
         i = end + (text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1);
-        ++r.line;
+        ++m_line;
         continue;
       }
       if (j > i) {
         // The blanks are the start of an unquoted cell: taken at once, so
         // that a long run of them is looked through only once.
-        if (r.recordLine == 0) r.recordLine = r.line;
-        r.cell.append(text.substr(i, j - i));
+        if (m_recordLine == 0) m_recordLine = m_line;
+        m_cell.append(text.substr(i, j - i));
         i = j;
         continue;
       }
     }
     const char c = text[i];
-    if (r.recordLine == 0) r.recordLine = r.line;
+    if (m_recordLine == 0) m_recordLine = m_line;
     if (in_quotes) {
       if (c == '"') {
         if (i + 1 < n && text[i + 1] == '"') {
-          r.cell += '"';
+          m_cell += '"';
           i += 2;
           continue;
         }
@@ -152,11 +157,11 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
         // The LF that follows ends the line and is kept.
       } else if (c == '\n' || c == '\r') {
         // A lone CR ends a line as LF does and is kept as it is.
-        ++r.line;
-        r.cell += c;
+        ++m_line;
+        m_cell += c;
       } else {
         const std::size_t stop = FindCsvStop(text, i, kInQuoteStops);
-        r.cell.append(text.substr(i, stop - i));
+        m_cell.append(text.substr(i, stop - i));
         i = stop;
         continue;
       }
@@ -164,24 +169,24 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
       continue;
     }
     if (c == '"') {
-      if (!r.quoted && r.CellIsBlank()) {
-        r.cell.clear();
-        r.quoted = true;
+      if (!m_quoted && CellIsBlank()) {
+        m_cell.clear();
+        m_quoted = true;
         in_quotes = true;
-        quote_line = r.line;
+        quote_line = m_line;
       } else {
-        r.cell += c;
+        m_cell += c;
       }
     } else if (c == ',') {
-      r.CompleteCell();
+      CompleteCell();
     } else if (c == '\r' || c == '\n') {
-      r.CompleteCell();
-      r.CompleteRecord();
+      CompleteCell();
+      CompleteRecord();
       if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-      ++r.line;
-    } else if (!(IsCsvSpace(c) && r.quoted)) {
-      const std::size_t stop = FindCsvStop(text, i + 1, r.quoted ? kAfterQuoteStops : kCellStops);
-      r.cell.append(text.substr(i, stop - i));
+      ++m_line;
+    } else if (!(IsCsvSpace(c) && m_quoted)) {
+      const std::size_t stop = FindCsvStop(text, i + 1, m_quoted ? kAfterQuoteStops : kCellStops);
+      m_cell.append(text.substr(i, stop - i));
       i = stop;
       continue;
     }
@@ -191,11 +196,42 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
     *error = "unclosed quote (line " + std::to_string(quote_line) + ")";
     return false;
   }
-  if (!r.cell.empty() || !r.cells.empty() || r.quoted) {
-    r.CompleteCell();
-    r.CompleteRecord();
+  if (!m_cell.empty() || m_cells != 0 || m_quoted) {
+    CompleteCell();
+    CompleteRecord();
   }
   return true;
+}
+
+// SplitCsvRecords' sink: every kept record whole.
+struct CsvRecordsSink {
+  std::vector<std::vector<std::string>>* records;
+  std::vector<std::int32_t>* lines;
+  std::vector<std::string> cells{};
+
+  void Cell(std::string_view text) { cells.emplace_back(text); }
+  void EndRecord(std::int32_t line, bool keep) {
+    if (!keep) {
+      cells.clear();
+      return;
+    }
+    const std::size_t width = cells.size();
+    records->push_back(std::move(cells));
+    lines->push_back(line);
+    cells.clear();
+    // The next record is most likely as wide.
+    cells.reserve(width);
+  }
+};
+
+}  // namespace
+
+bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>>* records,
+                     std::vector<std::int32_t>* lines, std::string* error) {
+  records->clear();
+  lines->clear();
+  CsvRecordsSink sink{records, lines};
+  return CsvReader<CsvRecordsSink>(sink).Run(text, error);
 }
 
 void NormalizeColumnType(std::string* column, std::string* loweredType) {
@@ -226,25 +262,75 @@ void NormalizeColumnType(std::string* column, std::string* loweredType) {
 void DataTable::Clear() {
   m_name.clear();
   m_columns.clear();
-  m_rows.clear();
+  m_cellText.clear();
+  m_cellEnds.clear();
+  m_rowFirstCells.clear();
   m_rowLines.clear();
   m_headerLine = 0;
   m_columnIndex.clear();
-  m_rowIndex.clear();
+  m_rowsByKey.clear();
 }
 
-bool DataTable::Parse(const std::string& name, const std::string& text, std::string* error) {
-  Clear();
-  m_name = name;
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::int32_t> lines;
-  if (!SplitCsvRecords(text, &records, &lines, error)) return false;
-  if (records.empty()) {
-    *error = "empty table (no header line)";
-    return false;
+// Takes the CSV layer's cells into the table as they come: the first kept
+// record is the header, read as soon as it ends; each later record is a row
+// of at most as many cells as there are columns.
+struct DataTable::Builder {
+  DataTable& table;
+  bool headerRead = false;
+  std::vector<std::string> header{};
+  std::size_t headerCells = 0;
+  /// The header's fault; the rows after a bad header are not kept.
+  std::string error{};
+  std::size_t recordCells = 0;
+  std::size_t rowFirstCell = 0;
+  std::size_t rowFirstByte = 0;
+
+  void Cell(std::string_view text) {
+    if (!headerRead) {
+      if (++headerCells <= static_cast<std::size_t>(kMaxTableColumns)) header.emplace_back(text);
+      return;
+    }
+    if (!error.empty() || ++recordCells > table.m_columns.size()) return;
+    table.m_cellText.append(text);
+    table.m_cellEnds.push_back(static_cast<std::uint32_t>(table.m_cellText.size()));
   }
-  for (std::size_t i = 0; i < records[0].size(); ++i) {
-    const std::string& cell = records[0][i];
+  void EndRecord(std::int32_t line, bool keep) {
+    if (!headerRead) {
+      if (keep) {
+        headerRead = true;
+        ReadHeader(line);
+      }
+      header.clear();
+      headerCells = 0;
+      return;
+    }
+    if (!keep) {
+      table.m_cellText.resize(rowFirstByte);
+      table.m_cellEnds.resize(rowFirstCell);
+    } else if (error.empty()) {
+      // A cell the record does not hold reads as empty: trailing empty
+      // cells are not stored.
+      while (table.m_cellEnds.size() > rowFirstCell && table.StoredCell(table.m_cellEnds.size() - 1).empty()) {
+        table.m_cellEnds.pop_back();
+      }
+      table.m_rowFirstCells.push_back(static_cast<std::uint32_t>(rowFirstCell));
+      table.m_rowLines.push_back(line);
+    }
+    recordCells = 0;
+    rowFirstCell = table.m_cellEnds.size();
+    rowFirstByte = table.m_cellText.size();
+  }
+  void ReadHeader(std::int32_t line);
+};
+
+void DataTable::Builder::ReadHeader(std::int32_t line) {
+  table.m_headerLine = line;
+  if (headerCells > static_cast<std::size_t>(kMaxTableColumns)) {
+    error = "too many columns (" + std::to_string(headerCells) + ", at most " + std::to_string(kMaxTableColumns) + ")";
+    return;
+  }
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string& cell = header[i];
     const std::size_t colon = cell.find(':');
     DataTableColumn column;
     column.name = Trim(std::string_view(cell).substr(0, colon));
@@ -260,31 +346,76 @@ bool DataTable::Parse(const std::string& name, const std::string& text, std::str
     NormalizeColumnType(&column.name, &type);
     const std::string number = std::to_string(i + 1);
     if (!ColumnKindOf(type, &column.kind)) {
-      *error = "unknown column type '" + type + "' (column " + number + ")";
+      error = "unknown column type '" + type + "' (column " + number + ")";
     } else if (column.name.empty()) {
-      *error = "empty column name (column " + number + ")";
-    } else if (m_columnIndex.contains(column.name)) {
-      *error = "duplicate column name '" + column.name + "'";
+      error = "empty column name (column " + number + ")";
+    } else if (table.m_columnIndex.contains(column.name)) {
+      error = "duplicate column name '" + column.name + "'";
     } else {
-      m_columnIndex.emplace(column.name, static_cast<int>(i));
-      m_columns.push_back(std::move(column));
+      table.m_columnIndex.emplace(column.name, static_cast<int>(i));
+      table.m_columns.push_back(std::move(column));
       continue;
     }
-    const std::string kept = m_name;
-    Clear();
-    m_name = kept;
+    return;
+  }
+}
+
+bool DataTable::Parse(const std::string& name, const std::string& text, std::string* error) {
+  Clear();
+  m_name = name;
+  if (text.size() > kMaxTableFileBytes) {
+    *error = "table text too long (" + std::to_string(text.size()) + " bytes, at most " +
+             std::to_string(kMaxTableFileBytes) + ")";
     return false;
   }
-  m_headerLine = lines[0];
-  m_rows.reserve(records.size() - 1);
-  m_rowLines.reserve(records.size() - 1);
-  for (std::size_t r = 1; r < records.size(); ++r) {
-    records[r].resize(m_columns.size());
-    m_rowIndex.emplace(records[r][0], static_cast<int>(m_rows.size()));
-    m_rows.push_back(std::move(records[r]));
-    m_rowLines.push_back(lines[r]);
+  Builder builder{*this};
+  bool read = CsvReader<Builder>(builder).Run(text, error);
+  if (read && !builder.headerRead) {
+    *error = "empty table (no header line)";
+    read = false;
+  } else if (read && !builder.error.empty()) {
+    *error = builder.error;
+    read = false;
   }
+  if (!read) {
+    Clear();
+    m_name = name;
+    return false;
+  }
+  const auto trim = [](auto& items) {
+    if (items.capacity() - items.size() > items.size() / 4) items.shrink_to_fit();
+  };
+  trim(m_cellText);
+  trim(m_cellEnds);
+  trim(m_rowFirstCells);
+  trim(m_rowLines);
+  m_rowsByKey.resize(m_rowLines.size());
+  for (std::size_t r = 0; r < m_rowsByKey.size(); ++r) m_rowsByKey[r] = static_cast<std::uint32_t>(r);
+  std::sort(m_rowsByKey.begin(), m_rowsByKey.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const int order = FirstCell(a).compare(FirstCell(b));
+    return order != 0 ? order < 0 : a < b;
+  });
   return true;
+}
+
+std::size_t DataTable::HeldBytes() const {
+  std::size_t bytes = m_cellText.capacity() + m_name.capacity();
+  bytes += sizeof(std::uint32_t) * (m_cellEnds.capacity() + m_rowFirstCells.capacity() + m_rowsByKey.capacity());
+  bytes += sizeof(std::int32_t) * m_rowLines.capacity();
+  // A column, its texts and its index entry.
+  for (const DataTableColumn& column : m_columns) bytes += 160 + column.name.size() + column.typeText.size();
+  return bytes;
+}
+
+std::string_view DataTable::StoredCell(std::size_t cell) const {
+  const std::uint32_t begin = cell == 0 ? 0 : m_cellEnds[cell - 1];
+  return std::string_view(m_cellText).substr(begin, m_cellEnds[cell] - begin);
+}
+
+std::string_view DataTable::FirstCell(std::uint32_t row) const {
+  std::string_view text;
+  Cell(static_cast<int>(row), 0, &text);
+  return text;
 }
 
 const DataTableColumn* DataTable::Column(int i) const {
@@ -297,46 +428,56 @@ int DataTable::ColumnIndex(const std::string& name) const {
 }
 
 int DataTable::RowIndex(const std::string& key) const {
-  const auto it = m_rowIndex.find(key);
-  return it != m_rowIndex.end() ? it->second : -1;
+  const auto it = std::lower_bound(m_rowsByKey.begin(), m_rowsByKey.end(), std::string_view(key),
+                                   [this](std::uint32_t row, std::string_view wanted) { return FirstCell(row) < wanted; });
+  return it != m_rowsByKey.end() && FirstCell(*it) == key ? static_cast<int>(*it) : -1;
 }
 
 int DataTable::RowLine(int i) const {
   return i >= 0 && i < RowCount() ? m_rowLines[static_cast<std::size_t>(i)] : 0;
 }
 
-const std::string* DataTable::Cell(int row, int column) const {
-  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return nullptr;
-  return &m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+bool DataTable::Cell(int row, int column, std::string_view* text) const {
+  *text = {};
+  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
+  const std::size_t r = static_cast<std::size_t>(row);
+  const std::size_t first = m_rowFirstCells[r];
+  const std::size_t end = r + 1 < m_rowFirstCells.size() ? m_rowFirstCells[r + 1] : m_cellEnds.size();
+  if (first + static_cast<std::size_t>(column) < end) *text = StoredCell(first + static_cast<std::size_t>(column));
+  return true;
 }
 
 std::string DataTable::GetText(int row, int column) const {
-  const std::string* cell = Cell(row, column);
-  return cell != nullptr ? *cell : std::string();
+  std::string_view cell;
+  Cell(row, column, &cell);
+  return std::string(cell);
 }
 
 std::string DataTable::GetTrimmedText(int row, int column) const {
-  const std::string* cell = Cell(row, column);
-  return cell != nullptr ? Trim(*cell) : std::string();
+  std::string_view cell;
+  Cell(row, column, &cell);
+  return Trim(cell);
 }
 
 std::int32_t DataTable::GetInt(int row, int column, std::int32_t fallback) const {
-  const std::string* cell = Cell(row, column);
+  std::string_view cell;
   std::int64_t value = 0;
-  if (cell == nullptr || !ParseTableInteger(*cell, &value) || value < INT32_MIN || value > INT32_MAX) return fallback;
+  if (!Cell(row, column, &cell) || !ParseTableInteger(cell, &value) || value < INT32_MIN || value > INT32_MAX) {
+    return fallback;
+  }
   return static_cast<std::int32_t>(value);
 }
 
 double DataTable::GetNumber(int row, int column, double fallback) const {
-  const std::string* cell = Cell(row, column);
+  std::string_view cell;
   double value = 0;
-  return cell != nullptr && ParseTableNumber(*cell, &value) ? value : fallback;
+  return Cell(row, column, &cell) && ParseTableNumber(cell, &value) ? value : fallback;
 }
 
 bool DataTable::GetBool(int row, int column, bool fallback) const {
-  const std::string* cell = Cell(row, column);
-  if (cell == nullptr) return fallback;
-  const std::string word = AsciiToLower(Trim(*cell));
+  std::string_view cell;
+  if (!Cell(row, column, &cell)) return fallback;
+  const std::string word = AsciiToLower(Trim(cell));
   if (word == "true" || word == "yes" || word == "on") return true;
   if (word == "false" || word == "no" || word == "off") return false;
   double value = 0;
@@ -367,14 +508,15 @@ const DataTable* DataTableCache::Load(const std::string& name, std::string* erro
   return Store(name, text, error);
 }
 
+std::string RecordTableRowsRefusal(const DataTable& table, const std::string& path) {
+  if (table.RowCount() <= kMaxRecordTableRows) return {};
+  return "表の行が多すぎるので使いません（" + std::to_string(table.RowCount()) + " 行、" +
+         std::to_string(kMaxRecordTableRows) + " 行まで）: " + path;
+}
+
 bool ReadTableFileText(game2d::IDataTextSource& source, const std::string& path, std::string* text,
                        std::string* error) {
-  error->clear();
-  bool too_large = false;
-  if (source.ReadTextUpTo(path, kMaxTableFileBytes, *text, too_large)) return true;
-  text->clear();
-  if (too_large) *error = "表が大きすぎるので読みません（" + std::to_string(kMaxTableFileBytes) + " バイトまで）: " + path;
-  return false;
+  return ReadCappedDataText(source, path, kMaxTableFileBytes, "表", text, error);
 }
 
 const DataTable* DataTableCache::Store(const std::string& name, const std::string& text, std::string* error) {
@@ -385,6 +527,13 @@ const DataTable* DataTableCache::Store(const std::string& name, const std::strin
     *error = name + ": " + parse_error;
     return nullptr;
   }
+  const std::size_t held = table->HeldBytes();
+  if (held > m_maxHeldBytes - std::min(m_heldBytes, m_maxHeldBytes)) {
+    *error = "読んである表が合わせて大きすぎるので読みません（合わせて " + std::to_string(m_maxHeldBytes) +
+             " バイトまで。2D のゲームが終わると忘れます）: table/" + name;
+    return nullptr;
+  }
+  m_heldBytes += held;
   return m_tables.emplace(name, std::move(table)).first->second.get();
 }
 

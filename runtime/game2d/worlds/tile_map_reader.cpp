@@ -196,11 +196,41 @@ bool ParseReal(std::string_view text, float& value) {
   return true;
 }
 
-void Reader::Warn(std::int32_t line, std::string text) { m_problems.push_back({line, std::move(text), false}); }
+namespace {
+
+// A problem's text within kMaxTileMapProblemBytes.
+std::string ProblemText(std::string text) {
+  if (text.size() <= kMaxTileMapProblemBytes) return text;
+  std::string cut(CutUtf8(text, kMaxTileMapProblemBytes - 3));
+  return cut + "…";
+}
+
+}  // namespace
+
+void Reader::Warn(std::int32_t line, std::string text) {
+  if (m_warning_count >= kMaxTileMapWarnings) {
+    ++m_warnings_left_out;
+    return;
+  }
+  ++m_warning_count;
+  m_problems.push_back({line, ProblemText(std::move(text)), false});
+}
 
 void Reader::Fatal(std::int32_t line, std::string text) {
-  m_problems.push_back({line, std::move(text), true});
+  m_problems.push_back({line, ProblemText(std::move(text)), true});
   m_failed = true;
+}
+
+void Reader::CountLeftOutWarnings() {
+  if (m_warnings_left_out == 0) return;
+  TileMapProblem count{0,
+                       "ほかに " + std::to_string(m_warnings_left_out) + " 件の知らせがあります（" +
+                           std::to_string(kMaxTileMapWarnings) + " 件より後は省きました）",
+                       false};
+  // A fatal problem stays the last one.
+  const auto at = m_failed && !m_problems.empty() && m_problems.back().fatal ? m_problems.end() - 1 : m_problems.end();
+  m_problems.insert(at, std::move(count));
+  m_warnings_left_out = 0;
 }
 
 bool Reader::Run(std::string_view text) {
@@ -217,11 +247,11 @@ bool Reader::Run(std::string_view text) {
     std::string_view raw = text.substr(start, end - start);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     HandleLine(raw, line);
-    if (m_failed) return false;
+    if (m_failed) break;
     start = end + 1;
   }
-  if (m_failed) return false;
-  EndOfText(line);
+  if (!m_failed) EndOfText(line);
+  CountLeftOutWarnings();
   return !m_failed;
 }
 
@@ -234,9 +264,28 @@ void Reader::HandleLine(std::string_view raw, std::int32_t line) {
     return;
   }
   if (trimmed.starts_with("//") || trimmed.starts_with("#")) {
+    if (m_comment_count >= kMaxTileMapComments) {
+      if (!m_comment_limit_reported) {
+        m_comment_limit_reported = true;
+        Warn(line, "注釈の行が " + std::to_string(kMaxTileMapComments) + " 行を超えたので、ここから後の注釈は残しません");
+      }
+      return;
+    }
     std::string_view comment = trimmed.substr(trimmed.front() == '#' ? 1 : 2);
     if (comment.starts_with(" ")) comment.remove_prefix(1);
     m_pending_comments.emplace_back(comment);
+    ++m_comment_count;
+    return;
+  }
+  if (trimmed.size() > kMaxTileMapLineBytes) {
+    // Split into words it would take some forty bytes a byte.
+    const std::string refused = "行が長すぎるので読みません（" + std::to_string(trimmed.size()) + " バイト、" +
+                                std::to_string(kMaxTileMapLineBytes) + " バイトまで）";
+    if (m_header_seen) {
+      Warn(line, refused);
+    } else {
+      Fatal(line, refused);
+    }
     return;
   }
   const std::string text(TrimLine(TmapCutComment(trimmed)));

@@ -3,6 +3,7 @@
 // author. Maps come from a map editor outside the runtime: outside input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,20 @@ struct TileMapProblem {
   std::string text;
   bool fatal = false;
 };
+
+/// The most warnings one reading appends: the rest are counted in one last
+/// warning. Fatal problems are always appended.
+inline constexpr std::size_t kMaxTileMapWarnings = 200;
+/// The most comment lines a map keeps in all; later ones are read as
+/// comments and not kept, which one warning says.
+inline constexpr std::size_t kMaxTileMapComments = 4096;
+/// The longest line read as the header, a section, keys or an object, in
+/// bytes (the rows of a data block are read value by value, at any
+/// length): a longer line is left out with a warning.
+inline constexpr std::size_t kMaxTileMapLineBytes = 65536;
+/// The longest problem text, in bytes: a longer one, which quotes the
+/// input, is cut and ends in "…".
+inline constexpr std::size_t kMaxTileMapProblemBytes = 240;
 
 /// Clears `map`, reads the text into it and appends the problems in the order
 /// found. False after a fatal problem: the map then holds a partial read, so

@@ -64,6 +64,8 @@ class Reader {
                   T* values, std::size_t count);
   bool HasValues(const std::vector<Token>& tokens, std::size_t i, std::size_t count, const std::string& key,
                  std::int32_t line);
+  /// Appends the count of the warnings left out, when there are any.
+  void CountLeftOutWarnings();
   void EndOfText(std::int32_t line);
 
   // Data rows and object lines.
@@ -89,6 +91,13 @@ class Reader {
   bool m_too_many_reported = false;
   bool m_data_seen = false;
   std::vector<std::string> m_pending_comments;
+  /// Comment lines kept so far (pending or attached), and whether the cap
+  /// was told.
+  std::size_t m_comment_count = 0;
+  bool m_comment_limit_reported = false;
+  /// Warnings appended, and those past kMaxTileMapWarnings left out.
+  std::size_t m_warning_count = 0;
+  std::size_t m_warnings_left_out = 0;
   std::int32_t m_size_line = 0;
   std::int32_t m_tile_line = 0;
   std::vector<std::int32_t> m_layer_lines;

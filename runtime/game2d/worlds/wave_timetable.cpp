@@ -29,7 +29,8 @@ std::uint32_t WaveTimeKey(float time) {
 }  // namespace
 
 void WaveTimetable2D::Reset() {
-  m_entries.clear();
+  // Their memory goes too: a schedule of a million rows holds some 130 MB.
+  std::vector<WaveEntry2D>().swap(m_entries);
   m_pending.clear();
   m_next = 0;
   m_time = 0.0f;

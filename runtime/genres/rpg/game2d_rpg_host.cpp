@@ -322,8 +322,8 @@ bool Game2DRpgHost::LoadMap(const std::string& name, const std::string& entry, s
       *error = "テストプレイのマップを読めません: " + key;
       return false;
     }
-  } else if (!safe || services() == nullptr || !services()->ReadDataText(path, text)) {
-    *error = "マップを読めません: " + path;
+  } else if (!safe || services() == nullptr || !services()->ReadMapText(path, text, error)) {
+    if (error->empty()) *error = "マップを読めません: " + path;
     return false;
   }
   return LoadMapText(base, text, entry, error);

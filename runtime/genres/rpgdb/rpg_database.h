@@ -23,8 +23,9 @@ namespace torvex::rpg {
 
 
 /// (path) -> the text of "table/" + full table name, without extension;
-/// false when there is none. An empty reader finds nothing.
-using TableTextReader = std::function<bool(const std::string& path, std::string* text)>;
+/// false when there is none, or with `error` the refusal of a file that is
+/// there (past the table files' size cap). An empty reader finds nothing.
+using TableTextReader = std::function<bool(const std::string& path, std::string* text, std::string* error)>;
 
 /// The bare table names in loading order, "system" first, "map" last.
 const std::vector<std::string>& RpgTableList();

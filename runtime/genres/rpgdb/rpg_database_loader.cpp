@@ -95,15 +95,10 @@ const LoadedTable* RpgDatabaseLoader::FindTable(const std::string& bareName) con
 
 void RpgDatabaseLoader::ReadTable(const std::string& bareName) {
   const std::string stem = FullTableName(bareName);
-  std::string text;
-  if (!m_reader || !m_reader("table/" + stem, &text)) {
-    AddProblem(stem, 0, "", "表を読めません（table/" + stem + " が無い）");
-    return;
-  }
   DataTable parsed;
-  std::string error;
-  if (!parsed.Parse(stem, text, &error)) {
-    AddProblem(stem, 0, "", "表を読めません（" + error + "）");
+  std::string problem;
+  if (!ReadDatabaseTable(m_reader, stem, &parsed, &problem)) {
+    AddProblem(stem, 0, "", problem);
     return;
   }
   DataTable& table = m_db->m_rawTables[bareName] = std::move(parsed);
@@ -111,6 +106,25 @@ void RpgDatabaseLoader::ReadTable(const std::string& bareName) {
   loaded.table = &table;
 
   CheckLoadedTable(stem, RpgRequiredColumns(bareName), &loaded, &m_db->problems);
+}
+
+bool ReadDatabaseTable(const TableTextReader& reader, const std::string& stem, DataTable* table,
+                       std::string* problem) {
+  table->Clear();
+  const std::string path = "table/" + stem;
+  std::string text, error;
+  if (!reader || !reader(path, &text, &error)) {
+    *problem = error.empty() ? "表を読めません（" + path + " が無い）" : error;
+    return false;
+  }
+  if (!table->Parse(stem, text, &error)) {
+    *problem = "表を読めません（" + error + "）";
+    return false;
+  }
+  *problem = RecordTableRowsRefusal(*table, path);
+  if (problem->empty()) return true;
+  table->Clear();
+  return false;
 }
 
 void CheckLoadedTable(const std::string& stem, const std::vector<std::string>& required, LoadedTable* loaded,

@@ -48,6 +48,13 @@ struct LoadedTable {
   std::int32_t LineOfKey(const std::string& key) const;
 };
 
+/// Reads and parses the table "table/" + `stem` of a genre database into
+/// `table`; false with the problem that says why not: the file is not
+/// there, it is past the table files' size cap (the reader's refusal), it
+/// does not parse, or it holds more than kMaxRecordTableRows rows.
+bool ReadDatabaseTable(const TableTextReader& reader, const std::string& stem, DataTable* table,
+                       std::string* problem);
+
 /// The checks every read table of a genre database gets, in this order:
 /// its schema, its cells, repeated names (unless a key column had them
 /// checked), the required columns at the header line; then the usable rows,

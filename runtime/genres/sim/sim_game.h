@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "runtime/game2d/tables/data_table.h"
 #include "runtime/genres/sim/sim_data.h"
 #include "runtime/genres/sim/sim_rules.h"
 #include "runtime/genres/sim/sim_screens.h"
@@ -16,9 +17,14 @@
 namespace torvex::sim {
 
 /// What the game needs from the layers above it.
+/// The longest sim data file or table read (the table files' cap): a
+/// longer one is refused unread.
+inline constexpr std::uint64_t kMaxSimFileBytes = kMaxTableFileBytes;
+
 struct SimGameHost {
   /// A data text by its path below the script folder, without extension
-  /// (both script extensions tried); false when neither reads.
+  /// (both script extensions tried), of at most kMaxSimFileBytes; false
+  /// when neither reads.
   std::function<bool(const std::string& path, std::string* text)> read_text;
   /// Removes a screen definition, closing it first when it is shown.
   std::function<void(const std::string& name)> destroy_screen;

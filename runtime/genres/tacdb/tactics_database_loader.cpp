@@ -75,14 +75,9 @@ void TacticsDatabaseLoader::ReadTable(const std::string& bareName) {
   const std::string stem = FullTableName(bareName);
   TacticsTableEntry& entry = m_tables[bareName];
   entry.read = false;
-  std::string text;
-  if (!m_reader || !m_reader("table/" + stem, &text)) {
-    AddProblem(stem, 0, "", "表を読めません（table/" + stem + " が無い）");
-    return;
-  }
-  std::string error;
-  if (!entry.table.Parse(stem, text, &error)) {
-    AddProblem(stem, 0, "", "表を読めません（" + error + "）");
+  std::string problem;
+  if (!rpg::ReadDatabaseTable(m_reader, stem, &entry.table, &problem)) {
+    AddProblem(stem, 0, "", problem);
     return;
   }
   entry.read = true;

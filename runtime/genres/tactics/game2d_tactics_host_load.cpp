@@ -62,9 +62,9 @@ void TacHostSetNumber(double number, GameStateValue* value) {
 // Whether any RPG table of the set's own name can be read.
 bool HasOwnRpgTables(const rpg::TableTextReader& reader, const std::string& set_name) {
   if (!reader) return false;
-  std::string text;
+  std::string text, error;
   for (const std::string& bare : rpg::RpgTableList()) {
-    if (reader("table/" + set_name + "_" + bare, &text)) return true;
+    if (reader("table/" + set_name + "_" + bare, &text, &error) || !error.empty()) return true;
   }
   return false;
 }

@@ -25,8 +25,9 @@ bool Game2DTacticsHost::Impl::ReadMapText(const std::string& name, std::string* 
   // read outside the game's data.
   std::string path;
   const bool safe = Game2DMapDataPath(key, &path);
-  if (!safe || services == nullptr || !services->ReadDataText(path, *text)) {
-    *error = "戦いのマップが無い（読めません）: " + path;
+  error->clear();
+  if (!safe || services == nullptr || !services->ReadMapText(path, *text, error)) {
+    if (error->empty()) *error = "戦いのマップが無い（読めません）: " + path;
     return false;
   }
   return true;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> pieces = torvex::testing::SplitAtTableMarks(text);
   const std::unordered_map<std::string, std::size_t>& paths = RpgFuzzTablePaths();
   const std::size_t alone = size == 0 ? 0 : data[0] % paths.size();
-  const TableTextReader reader = [&](const std::string& path, std::string* out) {
+  const TableTextReader reader = [&](const std::string& path, std::string* out, std::string*) {
     const auto found = paths.find(path);
     if (found == paths.end()) return false;
     const std::size_t i = found->second;

@@ -40,7 +40,7 @@ const torvex::rpg::RpgDatabase& SampleDatabase() {
     const std::vector<std::string> pieces = torvex::testing::SplitAtTableMarks(text);
     const std::vector<std::string>& tables = torvex::rpg::RpgTableList();
     torvex::rpg::RpgDatabase loaded;
-    loaded.Load("fz", [&](const std::string& path, std::string* out) {
+    loaded.Load("fz", [&](const std::string& path, std::string* out, std::string*) {
       for (std::size_t i = 0; i < tables.size() && i < pieces.size(); ++i) {
         if (path != "table/fz_" + tables[i]) continue;
         *out = pieces[i];

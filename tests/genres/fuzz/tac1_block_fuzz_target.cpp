@@ -46,7 +46,7 @@ struct Tac1FuzzWorld {
         {"table/tac_battle",
          "id,map,win,win_arg,lose,lose_arg,max_turns,deploy,deploy_fixed,heal_after,zoc\n"
          "b1,m,rout,,leader,,0,0,,1,\nshort,m,rout,,leader,,4,0,,1,\n"}};
-    const torvex::rpg::TableTextReader reader = [&tables](const std::string& path, std::string* text) {
+    const torvex::rpg::TableTextReader reader = [&tables](const std::string& path, std::string* text, std::string*) {
       const auto it = tables.find(path);
       if (it == tables.end()) return false;
       *text = it->second;

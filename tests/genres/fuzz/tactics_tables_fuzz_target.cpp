@@ -20,7 +20,7 @@ namespace {
 const torvex::rpg::RpgDatabase& EmptyRpgDatabase() {
   static const torvex::rpg::RpgDatabase db = [] {
     torvex::rpg::RpgDatabase loaded;
-    loaded.Load("fz", [](const std::string&, std::string*) { return false; });
+    loaded.Load("fz", [](const std::string&, std::string*, std::string*) { return false; });
     return loaded;
   }();
   return db;
@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t pick = size == 0 ? 0 : data[0] % (tables.size() + 2);
   const bool every = pick == 0;
   const std::string alone = pick >= 1 && pick <= tables.size() ? "table/fz_" + tables[pick - 1] : std::string();
-  const TableTextReader reader = [&](const std::string& path, std::string* out) {
+  const TableTextReader reader = [&](const std::string& path, std::string* out, std::string*) {
     if (every ? path.rfind("table/fz_", 0) != 0 : path != alone) return false;
     *out = text;
     return true;
   };
   // The RPG side holds only the skill table that the tactics set reads.
-  const TableTextReader skills = [&text](const std::string& path, std::string* out) {
+  const TableTextReader skills = [&text](const std::string& path, std::string* out, std::string*) {
     *out = text;
     return path == "table/fz_skill";
   };
