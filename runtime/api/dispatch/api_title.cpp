@@ -367,12 +367,7 @@ bool SetPluginCanvases(ApiCall& c) {
 
 bool SetFade(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("Title.setFade requires 2 arguments (fadeInMs, fadeOutMs)");
-  const bool animate = UserConfig::Instance().sysAnim;
-  TitleState& t = GetTitleState();
-  t.fadeInMs = animate ? std::max(c.Int(0, 0), 0) : 0;
-  t.fadeOutMs = animate ? std::max(c.Int(1, 0), 0) : 0;
-  GetRenderCore().SetSystemUiFadeInMs(t.fadeInMs);
-  GetRenderCore().SetSystemUiFadeOutMs(t.fadeOutMs);
+  SetTitleFade(c.Int(0, 0), c.Int(1, 0));
   return c.Ok("Title.setFade ok");
 }
 
