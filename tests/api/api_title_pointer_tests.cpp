@@ -660,9 +660,11 @@ TEST_F(TitlePointerTest, TheCurvesTheScriptsSetShapeTheTitlesFadesAndTheScreensA
     const char* out;
     int inCurve, outCurve;
   } cases[] = {
-      {nullptr, "", "", 1, 2},       {"Title", "0", "0", 0, 0},      {"Title", "3", "1", 3, 1},
-      {"Title", "2", "3", 2, 3},     {"Title", "7", "9", 1, 2},      {"System", "0", "3", 0, 3},
-      {"System", "3", "0", 3, 0},    {"System", "2", "1", 2, 1},     {"System", "-1", "4", 1, 2},
+      {nullptr, "", "", 1, 2},    {"Title", "0", "0", 0, 0},  {"Title", "3", "1", 3, 1},
+      {"Title", "2", "3", 2, 3},  {"Title", "1", "2", 1, 2},  {"Title", "0", "3", 0, 3},
+      {"Title", "7", "9", 1, 2},  {"System", "0", "3", 0, 3}, {"System", "3", "0", 3, 0},
+      {"System", "2", "1", 2, 1}, {"System", "1", "2", 1, 2}, {"System", "3", "0", 3, 0},
+      {"System", "-1", "4", 1, 2},
   };
   ASSERT_TRUE(Call("Title", "setFade", {Arg("400"), Arg("400")}));
   const float quarters[] = {0.25f, 0.5f, 0.75f};

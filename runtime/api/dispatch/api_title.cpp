@@ -683,8 +683,9 @@ constexpr ApiMethod kTitleMethods[] = {
     //   "Title.setSegBar: not found"; does: shows the value on a bar of count segment buttons named prefix plus a
     //   number (a volume bar)
     {"setSegBar", &SetSegBar},
-    // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Title.setFadeEasing(<in>, <out>) ok"; does: the easing
-    //   curves of the title's fades in and out
+    // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Title.setFadeEasing(<in>, <out>) ok"; does: the curves
+    //   of the fades the title comes and goes with, and of what fades in after it (0 linear, 1 ease-out, 2 ease-in,
+    //   3 smoothstep; another mode gives 1 in, 2 out); System.setFadeEasing sets the same two
     {"setFadeEasing", &SetFadeEasing},
     // args: hoverSE: text, clickSE: text, cancelSE: text; answer: "Title.setSounds ok"; does: the sounds of pointing
     //   at, choosing and cancelling on the title screen
