@@ -217,6 +217,11 @@ class RenderCore final : public ImageTextureSink {
   bool IsSystemUiVisible();
   void SetSystemUiFadeInMs(int ms);
   void SetSystemUiFadeOutMs(int ms);
+  /// The curves of the system-UI fades, ApplyEaseCurve's numbers (0 linear,
+  /// 1 ease-out cubic, 2 ease-in cubic, 3 smoothstep): the fade-in opacity is
+  /// the curve of its progress, the fade-out opacity 1 minus it. A mode
+  /// outside 0..3 becomes 1 for the fade-in and 2 for the fade-out, as at start.
+  void SetSystemUiFadeEasing(int fade_in, int fade_out);
   void BeginCover();
   void BeginCoverMatching(int x, int y, int width, int height);
   void StartCoverFade();
@@ -623,6 +628,7 @@ class RenderCore final : public ImageTextureSink {
   ScalingFilterSettings m_filter;
   MultiCoreOptions m_multi_core;
   ColorAdjustSettings m_color;
+  std::atomic<std::int32_t> m_ui_fade_in_easing{1}, m_ui_fade_out_easing{2};
 
   std::atomic<std::uint32_t> m_device_generation{0};
   std::atomic<std::uint32_t> m_texture_generation{0};

@@ -86,6 +86,11 @@ void RenderCore::SetSystemUiFadeOutMs(int ms) {
   m_ui.fadeOutMs = std::max(ms, 0);
 }
 
+void RenderCore::SetSystemUiFadeEasing(int fade_in, int fade_out) {
+  m_ui_fade_in_easing = fade_in >= 0 && fade_in <= 3 ? fade_in : 1;
+  m_ui_fade_out_easing = fade_out >= 0 && fade_out <= 3 ? fade_out : 2;
+}
+
 void RenderCore::BeginCover() {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
@@ -191,7 +196,8 @@ void RenderCore::StepSystemUiLocked(std::uint32_t now, bool fadeOutOnly) {
     if (!(ui.fading && ui.fadingOut)) return;
     const std::uint32_t elapsed = now - ui.fadeStartTick;
     if (ui.fadeOutMs > 0 && elapsed < static_cast<std::uint32_t>(ui.fadeOutMs)) {
-      ui.alpha = 1.0f - ApplyEaseCurve(static_cast<float>(elapsed) / static_cast<float>(ui.fadeOutMs), 2);
+      ui.alpha = 1.0f - ApplyEaseCurve(static_cast<float>(elapsed) / static_cast<float>(ui.fadeOutMs),
+                                        m_ui_fade_out_easing.load());
     } else {
       ui.alpha = 0;
       ui.fading = 0;
@@ -222,7 +228,8 @@ void RenderCore::StepSystemUiLocked(std::uint32_t now, bool fadeOutOnly) {
   if (ui.fading && !ui.fadingOut) {
     const std::uint32_t elapsed = now - ui.fadeStartTick;
     if (elapsed < static_cast<std::uint32_t>(ui.fadeInMs)) {
-      ui.alpha = ApplyEaseCurve(static_cast<float>(elapsed) / static_cast<float>(ui.fadeInMs), 1);
+      ui.alpha =
+          ApplyEaseCurve(static_cast<float>(elapsed) / static_cast<float>(ui.fadeInMs), m_ui_fade_in_easing.load());
     } else {
       ui.alpha = 1;
       ui.fading = 0;

@@ -192,7 +192,7 @@ void SystemScriptEngine::OnMenuAction(const std::string& text) {
       SetVarInt("ui.returnToTitle", 1);
       SetVarInt("config.running", 0);
       SetVarInt("sl.running", 0);
-      SetTitleFadeEasing(0, 300);
+      SetTitleFade(0, 300);
       TitleHide();
       return;
     }

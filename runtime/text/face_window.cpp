@@ -1,6 +1,7 @@
 #include "runtime/text/face_window.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "runtime/render/image/named_images.h"
 #include "runtime/core/debug_log.h"
@@ -77,10 +78,8 @@ void LayoutFaceWindow() {
   } else {
     // A square at the text area's corner, kept above the buttons inside it.
     int bottom = s.textAreaY + s.textAreaH;
-    for (const MessageWindowButton& button : s.buttons) {
-      if (button.visible && button.y > s.textAreaY + 8 && button.y < s.textAreaY + s.textAreaH) {
-        bottom = std::min(bottom, button.y - 4);
-      }
+    if (const std::optional<std::int32_t> button = TopOfButtonsInTextArea(s, s.textAreaY, bottom)) {
+      bottom = std::min(bottom, *button - 4);
     }
     const int side = std::max(32, bottom - s.textAreaY);
     image.faceX = s.textAreaX;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -39,6 +40,9 @@ struct ChromeKey {
   const ImageBgra* textArea = nullptr;
   const ImageBgra* frame = nullptr;
   int frameWidth = 0, frameHeight = 0;
+  const std::uint8_t* face = nullptr;  ///< the face picture's pixels, null without one
+  int faceWidth = 0, faceHeight = 0;
+  int faceX = 0, faceY = 0, faceBoxWidth = 0, faceBoxHeight = 0;
   std::int32_t counter = 0;
   bool operator==(const ChromeKey&) const = default;
 };
@@ -359,6 +363,8 @@ void RenderMessageWindowImage(bool throttled) {
   const double ty = off_y + static_cast<double>(wy) * scale;
 
   // Chrome: drawn once per key, copied for every render.
+  const FaceWindowImage& face = GetFaceWindowImage();
+  const bool has_face = !face.pixels.empty();
   const ChromeKey key{W,
                       H,
                       scale,
@@ -372,6 +378,13 @@ void RenderMessageWindowImage(bool throttled) {
                       s.frameImage.get(),
                       s.frameWidth,
                       s.frameHeight,
+                      has_face ? face.pixels.data() : nullptr,
+                      has_face ? face.width : 0,
+                      has_face ? face.height : 0,
+                      has_face ? face.faceX : 0,
+                      has_face ? face.faceY : 0,
+                      has_face ? face.faceWidth : 0,
+                      has_face ? face.faceHeight : 0,
                       g.changeCounter};
   if (!g.working || g.working->Width() != W || g.working->Height() != H) {
     g.working = TextCanvas::Create(W, H);
@@ -405,20 +418,23 @@ void RenderMessageWindowImage(bool throttled) {
 
   if (!s.backgroundImage && !s.frameImage && s.backgroundOpacity > 0.0f && s.textRight > s.textLeft &&
       s.textBottom > s.textTop) {
+    // Blended over what lies under it (the face, the advance icon), not in
+    // place of it: a plain rectangle is a rounded one of radius 0.
     const std::uint32_t alpha = static_cast<std::uint32_t>(std::min(s.backgroundOpacity, 1.0f) * 255.0f);
-    dc->FillRect(s.textLeft, s.textTop, s.textRight - s.textLeft, s.textBottom - s.textTop,
-                 (alpha << 24) | (ColorRefToArgb(s.backgroundColour) & 0xFFFFFF));
+    dc->DrawRoundedRect(s.textLeft, s.textTop, s.textRight - s.textLeft, s.textBottom - s.textTop, 0.0,
+                        (alpha << 24) | (ColorRefToArgb(s.backgroundColour) & 0xFFFFFF), 0, 0.0);
   }
+  // The buttons go under the name and the text: a button placed in the text
+  // area never covers the words, which the fit below keeps above it.
+  DrawMessageButtons(dc, s.frameImage ? s.frameWidth : 0);
 
-  if (s.textBottomLimit != 0) {
-    s.textBottomLimit = 0;
+  // The top of the highest button inside the text area, less 4, bounds the
+  // text that a size above 100 % is fitted into.
+  const std::optional<std::int32_t> button_top = TopOfButtonsInTextArea(s, s.textTop, s.textBottom);
+  const std::int32_t limit = button_top ? *button_top - 4 : 0;
+  if (limit != s.textBottomLimit) {
+    s.textBottomLimit = limit;
     s.fitDone = 0;
-  }
-  const FaceWindowImage& face = GetFaceWindowImage();
-  if (!face.pixels.empty()) {
-    const FaceDrawRect r = FittedFaceRect(face);
-    dc->DrawImage(face.pixels.data(), face.width, face.height, face.width * 4, 0, 0, face.width, face.height, r.x,
-                  r.y, r.width, r.height, 1.0);
   }
   FitMessageTextToArea(dc);
   dc->SetFont(s.messageFont);
@@ -439,7 +455,6 @@ void RenderMessageWindowImage(bool throttled) {
     if (pen.cut) NoteMessageCut(s.fullText);
   }
   DrawInlineImages(dc, placements);
-  DrawMessageButtons(dc, s.frameImage ? s.frameWidth : 0);
 
   HandMessageImageToOverlay(*dc);
 }
@@ -550,6 +565,23 @@ void DrawMessageChrome(TextCanvas* canvas) {
     DrawPicture(canvas, *s.textAreaImage, x, y, 1.0);
   }
   if (s.frameImage) DrawPicture(canvas, *s.frameImage, 0, 0, 1.0);
+  // The face sits on the pictures, under everything the render draws on
+  // them (the advance icon, the plain fill, the buttons and the text).
+  const FaceWindowImage& face = GetFaceWindowImage();
+  if (!face.pixels.empty()) {
+    const FaceDrawRect r = FittedFaceRect(face);
+    canvas->DrawImage(face.pixels.data(), face.width, face.height, face.width * 4, 0, 0, face.width, face.height, r.x,
+                      r.y, r.width, r.height, 1.0);
+  }
+}
+
+std::optional<std::int32_t> TopOfButtonsInTextArea(const MessageWindowState& s, std::int32_t top,
+                                                   std::int32_t bottom) {
+  std::optional<std::int32_t> highest;
+  for (const MessageWindowButton& b : s.buttons) {
+    if (b.visible && b.y > top + 8 && b.y < bottom && (!highest || b.y < *highest)) highest = b.y;
+  }
+  return highest;
 }
 
 // ---- message text and typewriter

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,8 +304,12 @@ void StartMessageWindowPrewarm(const std::string& extra_folders);
 void StopMessageWindowPrewarm();
 bool IsMessageWindowPrewarmRunning();
 
-/// Draws the still part (background, text-area picture, frame) in
-/// window-local design pixels through the canvas's transform.
+/// Draws the still part (background, text-area picture, frame, then the
+/// face) in window-local design pixels through the canvas's transform.
 void DrawMessageChrome(TextCanvas* canvas);
+/// The smallest y of the visible buttons lying strictly between `top` + 8
+/// and `bottom` (window-local design pixels); none when no button does.
+std::optional<std::int32_t> TopOfButtonsInTextArea(const MessageWindowState& s, std::int32_t top,
+                                                   std::int32_t bottom);
 
 }  // namespace torvex

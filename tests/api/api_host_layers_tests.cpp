@@ -506,9 +506,10 @@ TEST_F(TitleButtons, StatesSegmentBarsAndSetters) {
   EXPECT_FALSE(SetTitleButtonEnabled("vol0", false));
   EXPECT_TRUE(Call("Title", "setButtonImages", {Arg("zzz"), Arg("n")}));
   EXPECT_EQ(m_result, "[Line 1] Title.setButtonImages: id not found");
+  // What the curves do to the title's fades: api_title_pointer_tests.
   EXPECT_TRUE(Call("Title", "setFadeEasing", {Arg("7"), Arg("9")}));
-  EXPECT_EQ(t.fadeInEasing, 1);
-  EXPECT_EQ(t.fadeOutEasing, 2);
+  EXPECT_EQ(m_result, "[Line 1] Title.setFadeEasing(7, 9) ok");
+  SetTitleFadeEasing(1, 2);
   EXPECT_FALSE(Call("Title", "show"));  // no background yet
   EXPECT_EQ(m_result, "[Line 1] Title.show failed");
 }

@@ -423,13 +423,11 @@ TEST_F(SaveObjects, SystemFadeRows) {
   EXPECT_FALSE(Call("System", "fadeToColor", {Arg("300"), Arg("1"), Arg("2")}));
   EXPECT_EQ(m_result, "[Line 1] System.fadeToColor requires 4 arguments (fadeInMs, r, g, b)");
 
+  // What the curves do to the fades: api_title_pointer_tests.
   EXPECT_TRUE(Call("System", "setFadeEasing", {Arg("7"), Arg("-1")}));
   EXPECT_EQ(m_result, "[Line 1] System.setFadeEasing(7, -1) ok");
-  EXPECT_EQ(GetScreenFadeEasing().fadeIn, 1);
-  EXPECT_EQ(GetScreenFadeEasing().fadeOut, 2);
-  EXPECT_TRUE(Call("System", "setFadeEasing", {Arg("3"), Arg("0")}));
-  EXPECT_EQ(GetScreenFadeEasing().fadeIn, 3);
-  EXPECT_EQ(GetScreenFadeEasing().fadeOut, 0);
+  EXPECT_FALSE(Call("System", "setFadeEasing", {Arg("3")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setFadeEasing requires (fadeInMode, fadeOutMode)");
   EXPECT_TRUE(Call("System", "setCloseFade", {Arg("-4")}));
   EXPECT_EQ(m_result, "[Line 1] System.setCloseFade: 0");
   SetCloseFadeMs(800);

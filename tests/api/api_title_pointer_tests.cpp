@@ -74,6 +74,7 @@ class TitlePointerTest : public HostTest {
     GetCursorWarpRequest() = CursorWarpRequest{};
     ClearTitleButtons();
     ClearTitle();
+    SetTitleFadeEasing(1, 2);
     GetHitAlphaTable() = HitAlphaTable{};
     GetHostScreen().surroundings.hasMainWindow = nullptr;
     HostTest::TearDown();
@@ -635,6 +636,90 @@ TEST_F(TitlePointerTest, CoverTransitionFadesTheNewTitleInOverTheFadeInTime) {
   ASSERT_EQ(m_target.covers.size(), 2u) << "one fade per cover";
   EXPECT_EQ(m_target.covers[0], "rect:0,218,1000x563");
   EXPECT_EQ(m_target.covers[1].rfind("fade:", 0), 0u);
+}
+
+// The curves the scripts set shape the system-UI fades the title shows and
+// hides with, and the fade-in of the story screen that takes its place:
+// Title.setFadeEasing and System.setFadeEasing set the one pair of curves
+// these fades are drawn with (a mode outside 0..3 gives 1 in and 2 out).
+TEST_F(TitlePointerTest, TheCurvesTheScriptsSetShapeTheTitlesFadesAndTheScreensAfterIt) {
+  ManualClock clock;
+  RenderCore& core = GetRenderCore();
+  WritePng("story.png", 8, 8);
+  auto curve = [](int mode, float t) {
+    switch (mode) {
+      case 0: return t;
+      case 1: return 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+      case 2: return t * t * t;
+      default: return t * t * (3.0f - 2.0f * t);
+    }
+  };
+  struct Case {
+    const char* object;  // nullptr: no call, the curves at start
+    const char* in;
+    const char* out;
+    int inCurve, outCurve;
+  } cases[] = {
+      {nullptr, "", "", 1, 2},    {"Title", "0", "0", 0, 0},  {"Title", "3", "1", 3, 1},
+      {"Title", "2", "3", 2, 3},  {"Title", "1", "2", 1, 2},  {"Title", "0", "3", 0, 3},
+      {"Title", "7", "9", 1, 2},  {"System", "0", "3", 0, 3}, {"System", "3", "0", 3, 0},
+      {"System", "2", "1", 2, 1}, {"System", "1", "2", 1, 2}, {"System", "3", "0", 3, 0},
+      {"System", "-1", "4", 1, 2},
+  };
+  ASSERT_TRUE(Call("Title", "setFade", {Arg("400"), Arg("400")}));
+  const float quarters[] = {0.25f, 0.5f, 0.75f};
+  for (const Case& c : cases) {
+    const std::string name = c.object ? std::string(c.object) + "(" + c.in + ", " + c.out + ")" : "defaults";
+    SCOPED_TRACE(name);
+    // Nothing shown, no fade running.
+    core.SetSystemUiVisible(false);
+    core.ClearSystemUiSprites();
+    clock.AdvanceMs(1000);
+    core.StepSystemUiForTest();
+    if (c.object != nullptr) {
+      ASSERT_TRUE(Call(c.object, "setFadeEasing", {Arg(c.in), Arg(c.out)}));
+      EXPECT_EQ(m_result, std::string("[Line 1] ") + c.object + ".setFadeEasing(" + c.in + ", " + c.out + ") ok");
+    }
+    // The title fades in, and out to nothing.
+    ASSERT_TRUE(Call("Title", "show"));
+    core.StepSystemUiForTest();
+    EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 0.0f);
+    for (float q : quarters) {
+      clock.AdvanceMs(100);
+      core.StepSystemUiForTest();
+      EXPECT_NEAR(core.GetSystemUiAlpha(), curve(c.inCurve, q), 1e-4) << "title fade-in at " << q;
+    }
+    clock.AdvanceMs(100);
+    core.StepSystemUiForTest();
+    EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 1.0f);
+    ASSERT_TRUE(Call("Title", "hide"));
+    for (float q : quarters) {
+      clock.AdvanceMs(100);
+      core.StepSystemUiForTest();
+      EXPECT_NEAR(core.GetSystemUiAlpha(), 1.0f - curve(c.outCurve, q), 1e-4) << "title fade-out at " << q;
+    }
+    clock.AdvanceMs(100);
+    core.StepSystemUiForTest();
+    EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 0.0f);
+    // Shown again, then left for the story: the story's screen fades in
+    // over the title, which goes as a cover.
+    ASSERT_TRUE(Call("Title", "show"));
+    core.StepSystemUiForTest();
+    clock.AdvanceMs(1000);
+    core.StepSystemUiForTest();
+    ASSERT_FLOAT_EQ(core.GetSystemUiAlpha(), 1.0f);
+    ASSERT_TRUE(Call("Bg", "show", {Arg("story")}));
+    ASSERT_TRUE(Call("Title", "hide"));
+    core.StepSystemUiForTest();
+    EXPECT_TRUE(core.IsSystemUiFadeActive()) << "the title is held as a cover";
+    EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 0.0f);
+    for (float q : quarters) {
+      clock.AdvanceMs(100);
+      core.StepSystemUiForTest();
+      EXPECT_NEAR(core.GetSystemUiAlpha(), curve(c.inCurve, q), 1e-4) << "story fade-in at " << q;
+    }
+    ASSERT_TRUE(Call("Bg", "hideAll"));
+  }
 }
 
 TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeSeconds) {

@@ -34,6 +34,7 @@
 #include "runtime/text/choice_model.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/choice_sprites.h"
+#include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
@@ -395,6 +396,65 @@ TEST_F(MessageControlsTest, ButtonsDrawAndAWideTooltipEndsAtTheRightEdge) {
   EXPECT_NE(Pixel(1179, 500 + 90), kBlue);
   MessageWindowMouseHandler(MessageMouse::kLeave, 0, 0);
   EXPECT_EQ(GetMessageWindowState().hoveredButton, -1);
+}
+
+// A button inside the text area: text at a size above 100 % is fitted above
+// the button's top less 4, and the buttons are drawn under the text, so that
+// words too many to fit even at 100 % run over the button, not under it.
+TEST_F(MessageControlsTest, TextAbove100PercentFitsAboveAButtonInTheTextAreaAndIsDrawnOverIt) {
+  ShowWindow();
+  ASSERT_TRUE(SetMessageWindowFont("MS Gothic", 40, false, "#FFFFFF", false, "#000000", 0, 0));
+  SetTextSpeed(0);
+  Button("backlog", 0, 100, kRed);  // the text area is 0..200 high: the limit is 96
+  MessageWindowState& s = GetMessageWindowState();
+  s.requestedTextScale = 130;
+  auto render = [] {
+    RenderMessageWindowImage(false);
+    return GetMessageWindowCanvasForTest();
+  };
+  auto white = [](const TextCanvas* canvas, int x, int y) {
+    const std::uint8_t* p = canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4;
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+  };
+
+  // Two lines reach past the button's top at 130 %, not at the size they are fitted to.
+  SetMessageText("WWWW\nWWWW");
+  const TextCanvas* canvas = render();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(s.textBottomLimit, 96);
+  EXPECT_LT(s.appliedTextScale, 130);
+  EXPECT_GT(s.appliedTextScale, 100);
+  int lowest_ink = -1;
+  for (int y = 500; y < 700; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      if (white(canvas, x, y)) lowest_ink = y;
+    }
+  }
+  EXPECT_GT(lowest_ink, 500 + 48) << "the second line is drawn";
+  EXPECT_LE(lowest_ink, 500 + 96) << "the text ends above the button's top less 4";
+
+  // Four lines do not fit at 100 %: the third runs over the red button.
+  SetMessageText("W\nW\nW\nW");
+  canvas = render();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(s.appliedTextScale, 100);
+  int ink_on_button = 0, red = 0;
+  for (int y = 600; y < 620; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const std::uint8_t* p = canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4;
+      if (white(canvas, x, y)) ++ink_on_button;
+      if (p[2] == 255 && p[1] == 0 && p[0] == 0) ++red;
+    }
+  }
+  EXPECT_GT(ink_on_button, 10) << "the words are drawn over the button";
+  EXPECT_GT(red, 200) << "the button is drawn under them";
+
+  // Without the button the two lines keep their 130 %.
+  SetMessageButtonVisible("backlog", false);
+  SetMessageText("WWWW\nWWWW");
+  render();
+  EXPECT_EQ(s.textBottomLimit, 0);
+  EXPECT_EQ(s.appliedTextScale, 130);
 }
 
 TEST_F(MessageControlsTest, AliceGetsHerNameImageOverTheSharedFrame) {

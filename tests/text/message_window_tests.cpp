@@ -628,6 +628,56 @@ TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadCol
   EXPECT_EQ(GetMessageWindowState().textLeft, 80);
 }
 
+// The face belongs to the window's still pictures: the advance icon and the
+// plain fill of a window without pictures are drawn over it, the fill blended
+// over both.
+TEST_F(MessageWindowRenderTest, TheFaceLiesUnderTheAdvanceIconAndThePlainFill) {
+  FaceScope scope;
+  MessageFace& face = scope.face;
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = 1280;
+    *h = 720;
+    return true;
+  });
+  SetMessageBackgroundColour("#0000FF");
+  SetBackgroundOpacity(0.5f);
+  // A 100x100 face at the text area's corner, the text (and its fill) not
+  // moved aside.
+  face.areaX = 80;
+  face.areaY = 540;
+  face.areaWidth = 100;
+  face.areaHeight = 100;
+  face.textShift = 0;
+  face.ShowManual("face/red", "");
+  ASSERT_FALSE(GetFaceWindowImage().pixels.empty());
+  ASSERT_EQ(GetMessageWindowState().textLeft, 80);
+  // A green 20x20 icon on the face.
+  MessageWindowState& s = GetMessageWindowState();
+  s.advanceIconImage = Solid(20, 20, 0xFF00FF00);
+  s.iconSheetWidth = s.iconSheetHeight = 20;
+  SetAdvanceIconPos(100, 560);
+  SetMessageText("");
+  InvalidateMessageWindow();
+  const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+  ASSERT_NE(canvas, nullptr);
+  auto px = [&](int x, int y) { return canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4; };
+  // The half-opaque blue fill over the green icon over the red face; over
+  // the face alone; over nothing beside it.
+  const std::uint8_t* on_icon = px(110, 570);
+  EXPECT_NEAR(on_icon[0], 128, 3);
+  EXPECT_NEAR(on_icon[1], 127, 3);
+  EXPECT_EQ(on_icon[2], 0);
+  EXPECT_EQ(on_icon[3], 255);
+  const std::uint8_t* on_face = px(90, 620);
+  EXPECT_NEAR(on_face[0], 128, 3);
+  EXPECT_NEAR(on_face[2], 127, 3);
+  EXPECT_EQ(on_face[3], 255);
+  const std::uint8_t* beside = px(300, 620);
+  EXPECT_EQ(beside[0], 255);
+  EXPECT_EQ(beside[2], 0);
+  EXPECT_NEAR(beside[3], 127, 2);
+}
+
 TEST_F(MessageWindowRenderTest, TextCutAtTheBottomIsLoggedOncePerMessageWithItsSource) {
   SetTextSpeed(0);
   SetMessageWindowVisible(true);

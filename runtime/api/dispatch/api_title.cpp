@@ -367,12 +367,7 @@ bool SetPluginCanvases(ApiCall& c) {
 
 bool SetFade(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("Title.setFade requires 2 arguments (fadeInMs, fadeOutMs)");
-  const bool animate = UserConfig::Instance().sysAnim;
-  TitleState& t = GetTitleState();
-  t.fadeInMs = animate ? std::max(c.Int(0, 0), 0) : 0;
-  t.fadeOutMs = animate ? std::max(c.Int(1, 0), 0) : 0;
-  GetRenderCore().SetSystemUiFadeInMs(t.fadeInMs);
-  GetRenderCore().SetSystemUiFadeOutMs(t.fadeOutMs);
+  SetTitleFade(c.Int(0, 0), c.Int(1, 0));
   return c.Ok("Title.setFade ok");
 }
 
@@ -689,8 +684,9 @@ constexpr ApiMethod kTitleMethods[] = {
     //   "Title.setSegBar: not found"; does: shows the value on a bar of count segment buttons named prefix plus a
     //   number (a volume bar)
     {"setSegBar", &SetSegBar},
-    // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Title.setFadeEasing(<in>, <out>) ok"; does: the easing
-    //   curves of the title's fades in and out
+    // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Title.setFadeEasing(<in>, <out>) ok"; does: the curves
+    //   of the fades the title comes and goes with, and of what fades in after it (0 linear, 1 ease-out, 2 ease-in,
+    //   3 smoothstep; another mode gives 1 in, 2 out); System.setFadeEasing sets the same two
     {"setFadeEasing", &SetFadeEasing},
     // args: hoverSE: text, clickSE: text, cancelSE: text; answer: "Title.setSounds ok"; does: the sounds of pointing
     //   at, choosing and cancelling on the title screen

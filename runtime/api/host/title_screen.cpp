@@ -14,6 +14,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/user_config.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/render/frame_composition.h"
@@ -229,11 +230,16 @@ bool SetTitleButtonImages(const std::string& id, const std::string& normal, cons
   return true;
 }
 
-void SetTitleFadeEasing(int fade_in, int fade_out) {
+void SetTitleFade(int fade_in_ms, int fade_out_ms) {
   TitleState& t = GetTitleState();
-  t.fadeInEasing = (fade_in >= 0 && fade_in <= 3) ? fade_in : 1;
-  t.fadeOutEasing = (fade_out >= 0 && fade_out <= 3) ? fade_out : 2;
+  const bool animate = UserConfig::Instance().sysAnim;
+  t.fadeInMs = animate ? std::max(fade_in_ms, 0) : 0;
+  t.fadeOutMs = animate ? std::max(fade_out_ms, 0) : 0;
+  GetRenderCore().SetSystemUiFadeInMs(t.fadeInMs);
+  GetRenderCore().SetSystemUiFadeOutMs(t.fadeOutMs);
 }
+
+void SetTitleFadeEasing(int fade_in, int fade_out) { GetRenderCore().SetSystemUiFadeEasing(fade_in, fade_out); }
 
 bool ShowTitle() {
   TitleState& t = GetTitleState();

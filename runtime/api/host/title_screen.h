@@ -202,7 +202,6 @@ struct TitleState {
   std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
   std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
   double showStartMs = 0;
-  std::int32_t fadeInEasing = 1, fadeOutEasing = 2;
   std::string hoverSound, clickSound, cancelSound;
   std::string overlay;  ///< drawn over the background rectangle
   bool layoutOverride = false;  ///< Title.setLayout: the title drawn into this client rectangle
@@ -260,7 +259,12 @@ bool SetTitleSegmentBar(const std::string& prefix, int value, const std::string&
 bool SetTitleButtonEnabled(const std::string& action_id, bool enabled);
 bool SetTitleButtonImages(const std::string& id, const std::string& normal, const std::string& hover,
                           const std::string& pressed, const std::string& disabled);
-/// 0..3 kept, else 1 (in) and 2 (out).
+/// The fade times of the title's next appearance and disappearance, also
+/// handed to the render core's system-UI fades: negative times become 0, and
+/// both are 0 while the player's system-animation setting is off.
+void SetTitleFade(int fade_in_ms, int fade_out_ms);
+/// The curves of the system-UI fades the title shows and hides with
+/// (RenderCore::SetSystemUiFadeEasing: 0..3 kept, else 1 in and 2 out).
 void SetTitleFadeEasing(int fade_in, int fade_out);
 /// False without a background or a main window.
 bool ShowTitle();

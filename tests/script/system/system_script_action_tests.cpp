@@ -9,6 +9,7 @@
 #include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/notifications.h"
 #include "platform/pump.h"
@@ -23,6 +24,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/render/menu_bar.h"
+#include "runtime/render/render_core.h"
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/quick_save_services.h"
@@ -86,6 +88,37 @@ TEST_F(ActionTest, FileExitDuringAWaitQuitsWithCodeZero) {
   EXPECT_TRUE(IsQuitPending());
   EXPECT_EQ(QuitExitCode(), 0);
   EXPECT_EQ(m_engine->GetVarInt("config.running"), 0);
+}
+
+// The window menu's return to the title during a wait: the title's fade
+// times become 0 ms in and 300 ms out, in the title and in the render core's
+// system-UI fades it shows and hides with; the fade curves stay as they were.
+TEST_F(ActionTest, ReturnToTheTitleDuringAWaitFadesTheTitleInAtOnceAndOutOver300Ms) {
+  UserConfig::Instance().SetDialogFlag("title", false);
+  SetTitleFade(500, 500);
+  DuringWait([this] { m_engine->OnMenuAction("file.returnTitle"); });
+  EXPECT_EQ(m_engine->GetVarInt("ui.returnToTitle"), 1);
+  EXPECT_EQ(GetTitleState().fadeInMs, 0);
+  EXPECT_EQ(GetTitleState().fadeOutMs, 300);
+
+  ManualClock clock;
+  RenderCore& core = GetRenderCore();
+  core.SetSystemUiVisible(false);
+  clock.AdvanceMs(1000);
+  core.StepSystemUiForTest();
+  core.SetSystemUiVisible(true);
+  core.StepSystemUiForTest();
+  EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 1.0f) << "no fade-in";
+  core.SetSystemUiVisible(false);
+  for (const float q : {0.25f, 0.5f, 0.75f}) {
+    clock.AdvanceMs(75);
+    core.StepSystemUiForTest();
+    EXPECT_NEAR(core.GetSystemUiAlpha(), 1.0f - q * q * q, 1e-4) << "the ease-in fade-out at " << q;
+  }
+  clock.AdvanceMs(75);
+  core.StepSystemUiForTest();
+  EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 0.0f);
+  SetTitleFade(0, 0);
 }
 
 TEST_F(ActionTest, MenuHandlersDuringAndOutsideAWait) {
