@@ -1016,6 +1016,7 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   hooks.show_config_notices = &ShowStartupNotices;
   hooks.save_extras_if_dirty = [] { SaveExtrasIfDirty(); };
   hooks.save_window_state = &SaveWindowStateAtExit;
+  hooks.title_hold_off = &TitleHoldOffActive;
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;

@@ -75,22 +75,11 @@ KEPT = {
     "torvex::SystemScriptEngine::currentScope": (
         "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
     "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
+    "torvex::SystemSaveSmokeHooks::before_step": (
+        "fault injection between the smoke test's steps; the program runs them one after another", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
-
-# TEMPORARY (fixed elsewhere): values that other changes wire while this check lands. Delete this section once
-# they are merged: each entry then stops being a hit, or shows as a new one.
-FIXED_ELSEWHERE = {
-    "torvex::ChoiceSettings::standShiftDy", "torvex::ChoiceSettings::standShiftMs",
-    "torvex::SelectArrangeSettings::standShiftPx", "torvex::SelectArrangeSettings::standShiftMs",
-    "torvex::ChoiceSettings::reevaluateOnLoad",
-    "torvex::TitleState::fadeInEasing", "torvex::TitleState::fadeOutEasing",
-    "torvex::ScreenFadeEasing::fadeIn", "torvex::ScreenFadeEasing::fadeOut",
-}
-FIXED_ELSEWHERE_FILES = re.compile(
-    r"^runtime/(text/text_textures|game2d/modes/free_mode_host|game2d/host/game2d_host_values|"
-    r"game2d/[^ ]*game2d_debug_view|core/shell/run_loop)\.(h|cpp)$|^runtime/save/system/")
 
 # TEMPORARY (not yet gone through): the hits found when the check came, one a line in value_use_to_go_through.txt
 # with what is known of each. Each is to be wired, kept above with its reason, or removed, and its line deleted.
@@ -966,8 +955,8 @@ def run(root, build, jobs, allow=True, skip_prefixes=()):
     decls, events, unresolved, raw, errors, n = analyse(root, build, jobs, skip_prefixes)
     found = hits(decls, events, unresolved, raw, root)
     if allow:
-        kept = set(KEPT) | FIXED_ELSEWHERE | load_to_go_through()
-        new = [h for h in found if h[2] not in kept and not FIXED_ELSEWHERE_FILES.match(h[0])]
+        kept = set(KEPT) | load_to_go_through()
+        new = [h for h in found if h[2] not in kept]
         stale = sorted(set(KEPT) - {h[2] for h in found})
         gone = sorted(load_to_go_through() - {h[2] for h in found})
     else:

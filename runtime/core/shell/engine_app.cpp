@@ -716,6 +716,7 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
     *visible = *exists && w->platform()->IsVisible();
     *minimised = *exists && w->platform()->IsMinimised();
   };
+  probes.title_hold_off = hooks.title_hold_off;
   KeepAliveProbes old_probes;
   SetKeepAliveProbes(probes);
   RunLoop::SetIdleListener([](bool idle) {

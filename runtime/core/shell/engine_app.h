@@ -73,6 +73,9 @@ struct EngineHooks {
   /// Connects frame drawing and presenting (SetFrameDrawHooks) for the
   /// primary window; empty: the window is filled black each frame.
   std::function<void(MainWindow&)> connect_frame_drawing;
+  /// True while a script rebuilds the title (its hold-off mark, at most
+  /// 400 ms old): a keep-alive frame then would show the title half built.
+  std::function<bool()> title_hold_off;
   std::function<bool(std::string* error)> run_preinitialize_script;
   /// After the pre-initialise script, before the window is shown.
   std::function<void()> flush_early_steam_start;
