@@ -853,7 +853,7 @@ void InstallGame2DEngineHooks() {
 }
 
 // The script engines, the scenario player and the frame tick read the
-// modules' rows; start-up starts them and shutdown stops them.
+// modules' rows.
 void JoinSubsystemModules() {
   const SubsystemModules& modules = TorvexSubsystemModules();
   SetScriptBundleModules(&modules);
@@ -870,13 +870,6 @@ void JoinSubsystemModules() {
     return ReadScriptForCurrentLanguage(path, name_with_ext, resolved, text) && text.size() >= 12 &&
            text.find("Game2D.begin") != std::string::npos;
   });
-  EngineApp::Instance().RegisterService(
-      "SubsystemModules",
-      [&modules](std::string*) {
-        modules.Start();
-        return true;
-      },
-      [&modules] { modules.Stop(); }, false);
 }
 
 }  // namespace

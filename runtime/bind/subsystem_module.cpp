@@ -71,16 +71,4 @@ bool SubsystemModules::AnswerQuery(const ModuleQuery& query, BuiltinValue* resul
   return false;
 }
 
-void SubsystemModules::Start() const {
-  for (const SubsystemModule* module : m_modules) {
-    if (module->start != nullptr) module->start();
-  }
-}
-
-void SubsystemModules::Stop() const {
-  for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) {
-    if ((*it)->stop != nullptr) (*it)->stop();
-  }
-}
-
 }  // namespace torvex

@@ -133,8 +133,6 @@ struct SubsystemModule {
   std::span<const ModuleObject> objects = {};
   std::span<const ModuleCommandRow> commands = {};
   std::span<const ModuleFrameStep> frameSteps = {};
-  void (*start)() = nullptr;
-  void (*stop)() = nullptr;
 };
 
 /// The modules in the composition root's order, with the lookups the
@@ -152,9 +150,6 @@ class SubsystemModules final {
   /// Answers the call with the first row of the object and method whose
   /// guard holds and whose handler answers; false when none does.
   bool AnswerQuery(const ModuleQuery& query, BuiltinValue* result) const;
-  /// Every module's start, in order; every stop, in reverse order.
-  void Start() const;
-  void Stop() const;
 
  private:
   std::span<const SubsystemModule* const> m_modules;

@@ -77,6 +77,151 @@ KEPT = {
     "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
     "torvex::SystemSaveSmokeHooks::before_step": (
         "fault injection between the smoke test's steps; the program runs them one after another", None),
+    # 2D host, genres, plug-ins and binding
+    "torvex::ApiStandInMethod::answer": (
+        "a stand-in table's field; every owner's table is empty while its objects are built, and the dispatcher answers an entry when one is added", None),
+    "torvex::ApiStandInMethod::fails": (
+        "a stand-in table's field; every owner's table is empty while its objects are built, and the dispatcher answers an entry when one is added", None),
+    "torvex::ApiStandInObject::object": (
+        "a stand-in table's field; every owner's table is empty while its objects are built, and the dispatcher answers an entry when one is added", None),
+    "torvex::ApiStandInObject::owner": (
+        "a stand-in table's field; every owner's table is empty while its objects are built, and the dispatcher answers an entry when one is added", None),
+    "torvex::ApiStandInObject::methods": (
+        "a stand-in table's field; every owner's table is empty while its objects are built, and the dispatcher answers an entry when one is added", None),
+    "torvex::ApiStandInObject::unknown_text": (
+        "a stand-in table's field; every owner's table is empty while its objects are built, and the dispatcher answers an entry when one is added", None),
+    "torvex::ModuleObject::standIn": (
+        "a module object's stand-in table; no built module's object needs one", None),
+    "torvex::ModuleQueryRow::high": (
+        "the upper bound of a query row's Between guard, the guard the expression queries share; no module row asks for Between yet", None),
+    "torvex::Game2DStepInput::pointerExtra": (
+        "the snapshot's third real, handed to genre plug-ins in their step input as its binary layout requires; the host's snapshot leaves it 0", None),
+    "torvex::Game2DFrameDriverHooks::presentFrame": (
+        "a test seam: the program leaves it empty, and the driver then presents through KeepAliveIfStalled and its draw count", None),
+    "torvex::Game2DTouch::down": (
+        "a finger of the raw input record; the frame driver leaves the fingers empty, and the touch pad, the pointer and the genre step input read them", None),
+    "torvex::g2d_pad::kLeftStick": (
+        "names a slot of the pad-button record, whose order it keeps; nothing reads the stick presses", None),
+    "torvex::g2d_pad::kRightStick": (
+        "names a slot of the pad-button record, whose order it keeps; nothing reads the stick presses", None),
+    "torvex::PlatformModeHost::m_conditions": (
+        "false hit: Holds is const but notes each unreadable condition it reported in a mutable set", None),
+    "torvex::FreeWorldRef::world": (
+        "the free world a call acts on; every caller names none and follows the host, as the host access functions define", None),
+    "torvex::FreeWorldRef::followHost": (
+        "the free world a call acts on; every caller names none and follows the host, as the host access functions define", None),
+    "torvex::UiInputState::wheel": (
+        "the record's wheel steps; the hosts' input builders leave it 0, and the list widgets, the shop and the tactics board scroll by it when it is given", None),
+    "torvex::ActionWorld2D::ActorType::layer": (
+        "the type's collision group, 2 meaning by its kind; the defining calls and tables give 2, which for an item is its group 4", None),
+    "torvex::ActionWorld2D::Event::actorId": (
+        "an event carries its actor's id with its word, place and number; the host hands on the word and the place", None),
+    "torvex::PlatformEvent::actorId": (
+        "an event carries its actor's id with its word, place and number; the host hands on the word and the place", None),
+    "torvex::ActorProgramCommand::line": (
+        "the source line a parsed command came from, kept with it", None),
+    "torvex::PlatformBody::hitCeiling": (
+        "one of a move's contact flags, set for each move; the controller reads the move result's own", None),
+    "torvex::PlatformMoveResult::leftGround": (
+        "one of a move's result flags, set for each move; the callers read the ones they act on", None),
+    "torvex::PlatformMoveResult::hitWall": (
+        "one of a move's result flags, set for each move; the callers read the ones they act on", None),
+    "torvex::rpg::MoveResult::turned": (
+        "part of a field update's result, set for each update; the callers read moved, stepped and bumped", None),
+    "torvex::rpg::MoveResult::cellX": (
+        "part of a field update's result, set for each update; the callers read the actor's own cell", None),
+    "torvex::rpg::MoveResult::cellY": (
+        "part of a field update's result, set for each update; the callers read the actor's own cell", None),
+    "torvex::rpg::FieldEvent::reserved": (
+        "a field event's reserved number, always 0 from the field", None),
+    "torvex::game2d::Game2DRpgHost::battleScreen": (
+        "a test seam: the battle shows on the mode's own drawn screen, which the program keeps; tests put a recording screen in its place", None),
+    "torvex::game2d::Game2DRpgHost::lastBattleResult": (
+        "how the last battle ended, kept with the host's state; the end of the battle acts on the outcome it is handed", None),
+    "torvex::game2d::Game2DRpgHost::battleReturnsToField": (
+        "whether the battle was started from the field, kept with the host's state; the nested flag decides the return", None),
+    "torvex::game2d::Game2DRpgHost::battleCanEscape": (
+        "whether escape is allowed, kept with the host's state; the battle core reads its own copy", None),
+    "torvex::game2d::Game2DRpgHost::currentShop": (
+        "the shop scene's shop id, kept with the host's state; the shop view holds the shop it trades in", None),
+    "torvex::game2d::Game2DRpgHost::transferExtra": (
+        "a transfer request's extra text, kept with the pending transfer; nothing plays or shows it", None),
+    "torvex::rpg::RpgUnitStats::guarding": (
+        "one side's values as the battle core builds them; formulas read guard from the context's own value", None),
+    "torvex::rpg::RpgUnitStats::alive": (
+        "one side's values as the battle core builds them; no formula name reads it", None),
+    "torvex::game2d::TacPendingEvent::units": (
+        "a queued rule event's values, not read by the host", None),
+    "torvex::game2d::Game2DTacticsHost::Impl::zoom": (
+        "the tactics view's zoom, back to 1 on a reset; the board draws at the zoom the 2D host hands in", None),
+    "torvex::game2d::Game2DTacticsHost::Impl::targetFromList": (
+        "the pending action's from-list mark, kept with it; a refused choice reopens what the call itself names", None),
+    "torvex::tac::TacticsJudgement2D::hit": (
+        "the attack question's answer in full; the AI chooses by its ok and score", None),
+    "torvex::tac::TacticsJudgement2D::damage": (
+        "the attack question's answer in full; the AI chooses by its ok and score", None),
+    "torvex::tac::TacticsJudgement2D::kill": (
+        "the attack question's answer in full; the AI chooses by its ok and score", None),
+    "torvex::tac::TacticsJudgement2D::counter": (
+        "the attack question's answer in full; the AI chooses by its ok and score", None),
+    "torvex::tac::TacticsJudgement2D::counter_damage": (
+        "the attack question's answer in full; the AI chooses by its ok and score", None),
+    "torvex::tac::TacAiDecision::unit": (
+        "the deciding unit's index, kept with the decision; the host acts for the unit it asked about", None),
+    "torvex::tac::TacAiDecision::hurried": (
+        "whether the decision was made in hurried mode, kept with it", None),
+    "torvex::tac::TacticsBattleMenu::save_allowed": (
+        "the save item's enabled mark; the host always allows saving from the battle menu", None),
+    "torvex::tac::BoardEvent::unit": (
+        "the index of the unit a board event concerns, kept with its text; the host acts on the text", None),
+    "torvex::tac::MoveRules::side": (
+        "the mover's side in its movement snapshot; the pass mask already says whose cells it may cross", None),
+    "torvex::tac::TacticsPreviewPanel::actor_hp_max": (
+        "the acting unit's HP limit in the preview, kept with it; the preview draws the HP itself", None),
+    "torvex::tac::TacticsUnitInfo::states": (
+        "the unit panel shows a unit's states when given; the host's description gives its name, side, points and level", None),
+    "torvex::tac::TacticsUnitInfo::portrait": (
+        "the unit panel shows a portrait when given; the host's description gives its name, side, points and level", None),
+    "torvex::tac::TacticsBoardInput::button": (
+        "the touch button pressed this frame, kept in the answer beside the decide, cancel, next and menu it gives", None),
+    "torvex::tac::TacticsUi::enemy_speed": (
+        "the screen's copy of the walk speed, set by the one setter with the host's own, which walks without a screen too", None),
+    "torvex::tac::TacticsUi::move_speed": (
+        "the screen's copy of the walk speed, set by the one setter with the host's own, which walks without a screen too", None),
+    "torvex::GenreObjectRecord::animationPosition": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in reads it", None),
+    "torvex::GenreStoreRecord::exists": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in reads it", None),
+    "torvex::GenreStoreRecord::a": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in reads it", None),
+    "torvex::GenreStoreRecord::b": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in reads it", None),
+    "torvex::GenreStoreRecord::c": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in reads it", None),
+    "torvex::GenreStoreRecord::version": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in reads it", None),
+    "torvex::GenreTweenItem::property": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in fills it", None),
+    "torvex::GenreTweenItem::target": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in fills it", None),
+    "torvex::GenreTweenItem::relative": (
+        "false hit: a record of a genre plug-in's binary interface outside the *_abi.h names; the plug-in fills it", None),
+    "torvex::AnimeSpriteRecord::rotation": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::AnimeSpriteRecord::scaleX": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::AnimeSpriteRecord::scaleY": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::AnimeSpriteRecord::opacity": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::AnimeSpriteRecord::reserved": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::AnimeSpriteRecord::anchorX": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::AnimeSpriteRecord::anchorY": (
+        "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
+    "torvex::ReplayLog2D::version": (
+        "a replay log's format version, always 1 (a file of another version is refused); the log's hash counts it", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")

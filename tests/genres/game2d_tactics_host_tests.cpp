@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/state/game_state.h"
@@ -930,6 +932,58 @@ TEST_F(TacticsHostTest, AResumeRecordTakesEveryWindowOffTheBoardAtOnce) {
   std::vector<std::string> events;
   m_set.tactics.StepBatch(decide, raw, 1, 1.0f / 60, 0.016, &events);
   EXPECT_EQ(S().screen->select.selected_unit, hero);
+}
+
+// The B key opens the list only while the 2D host's key configuration
+// leaves it unbound; bound to an action, the key is that action's.
+TEST_F(TacticsHostTest, TheBKeyFollowsTheHostsKeyConfiguration) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  Game2DKeyConfig& config = Game2DHost::Instance().KeyConfig();
+  const Game2DKeyConfig saved = config;
+  Game2DRawInput raw;
+  raw.Clear();
+  const auto press_b = [&] {
+    raw.keys[66] = 0;
+    S().screen->ReadInput(Game2DActionState{}, raw, 1.0f / 60, false);
+    raw.keys[66] = 1;
+    S().screen->ReadInput(Game2DActionState{}, raw, 1.0f / 60, false);
+    return (S().screen->actions.pressed & (1u << (8 - 4))) != 0;
+  };
+  EXPECT_TRUE(press_b()) << "an unbound B opens the list";
+  SetBinding(config, 9, kGame2DSlotKey2, 66);
+  EXPECT_FALSE(press_b()) << "B bound to an action is left to it";
+  config = saved;
+}
+
+// A load puts the camera on the restored cursor, as a battle just loaded
+// does, wherever the play before it had scrolled the board.
+TEST_F(TacticsHostTest, AResumeRecordPutsTheCameraOnTheRestoredCursor) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  S().viewWidth = S().viewHeight = 48;  // smaller than the board, so the camera's place shows
+  Game2DResumeState record;
+  ASSERT_TRUE(m_set.tactics.CaptureResumeState("system/Tactics", &record));
+  // Without an edge margin a camera that follows the cursor only keeps it in
+  // view, so one left where it was shows.
+  S().screen->ui.cursor.edgeMargin = 0;
+  tac::TacticsBoardCamera& camera = S().screen->camera;
+  camera.view_width = camera.view_height = 48;
+  camera.placed = true;
+  camera.camera_x = camera.camera_y = 1e6f;  // scrolled to the far corner
+  camera.Clamp();
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.RestoreResumeState(record, &error)) << error;
+  float x = 0, y = 0;
+  ASSERT_TRUE(m_set.tactics.ViewScroll(1.0f, 0, &x, &y));
+  // Where a camera that has not been placed yet puts the restored cursor.
+  tac::TacticsBoardCamera fresh;
+  fresh.view_width = fresh.view_height = 48;
+  fresh.SetMap(S().board.Width(), S().board.Height(), S().map.tileWidth, S().map.tileHeight);
+  const tac::TacticsCursor& cursor = S().screen->ui.cursor;
+  const vk2d::SpriteView2D view = fresh.Frame(1, 1.0f, 0, 0, cursor.X(), cursor.Y(), cursor.edgeMargin);
+  EXPECT_FLOAT_EQ(x, view.scrollX);
+  EXPECT_FLOAT_EQ(y, view.scrollY);
 }
 
 TEST_F(TacticsHostTest, AResumeRecordOfTheLoadedBattleOnlyResetsTheFlowAndAHostMidBattleGoesAway) {

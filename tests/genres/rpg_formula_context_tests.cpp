@@ -108,21 +108,20 @@ TEST(RpgFormulaContext, GameStateNamesAskTheStateThenTheHook) {
   Pcg32 stream;
   RpgState state;
   state.gold = 50;
-  RpgGameStateHook hook;
-  hook.answer = [](const std::string& name, double* out) {
+  SetRpgGameStateHook({});
+  RpgFormulaContext stateless(db, nullptr, &stream);
+  EXPECT_EQ(CtxEval(&db, &stateless, "gs.flag"), 0);
+  SetRpgGameStateHook([](const std::string& name, double* out) {
     if (name != "flag" && name != "gold") return false;
     *out = 7;
     return true;
-  };
+  });
   RpgFormulaContext context(db, &state, &stream);
-  context.game_state_hook = &hook;
   EXPECT_EQ(CtxEval(&db, &context, "gs.gold"), 50);
   EXPECT_EQ(CtxEval(&db, &context, "gs.flag"), 7);
   EXPECT_EQ(CtxEval(&db, &context, "gs.nothing"), 0);
-  RpgFormulaContext stateless(db, nullptr, &stream);
-  EXPECT_EQ(CtxEval(&db, &stateless, "gs.flag"), 0);
-  stateless.game_state_hook = &hook;
   EXPECT_EQ(CtxEval(&db, &stateless, "gs.gold"), 7);
+  SetRpgGameStateHook({});
 }
 
 TEST(RpgFormulaContext, NestedCallsStopAtDepthEight) {

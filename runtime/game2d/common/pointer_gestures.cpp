@@ -88,8 +88,6 @@ void MapPointerToGamePixels(Game2DRawInput& input, int game_width, int game_heig
 }
 
 PointerSample2D UpdatePointer(PointerTracker2D& t, const Game2DRawInput& s, const TouchPad2D* pad) {
-  const auto convert_x = [&t](float x) { return (x - t.offsetX) * t.scaleX; };
-  const auto convert_y = [&t](float y) { return (y - t.offsetY) * t.scaleY; };
   PointerSample2D sample;
   sample.x = t.lastX;
   sample.y = t.lastY;
@@ -119,12 +117,12 @@ PointerSample2D UpdatePointer(PointerTracker2D& t, const Game2DRawInput& s, cons
     if (current != nullptr) {
       new_id = current->id;
       sample.down = sample.hover = true;
-      sample.x = convert_x(current->x);
-      sample.y = convert_y(current->y);
+      sample.x = current->x;
+      sample.y = current->y;
     }
   } else if (t.trackedId == -2) {
-    sample.x = convert_x(s.mouseX);
-    sample.y = convert_y(s.mouseY);
+    sample.x = s.mouseX;
+    sample.y = s.mouseY;
     sample.isTouch = false;
     sample.hover = mouse_over;
     sample.down = mouse_down;
@@ -133,16 +131,16 @@ PointerSample2D UpdatePointer(PointerTracker2D& t, const Game2DRawInput& s, cons
   } else if (candidate != nullptr) {
     new_id = candidate->id;
     sample.down = sample.hover = sample.isTouch = true;
-    sample.x = convert_x(candidate->x);
-    sample.y = convert_y(candidate->y);
+    sample.x = candidate->x;
+    sample.y = candidate->y;
   } else if (count > 0) {
     sample.isTouch = true;
   } else {
     // After a touch the position stays where the finger left until the
     // mouse comes over the game or is pressed.
     if (!(t.lastIsTouch && !mouse_over && !mouse_down)) {
-      sample.x = convert_x(s.mouseX);
-      sample.y = convert_y(s.mouseY);
+      sample.x = s.mouseX;
+      sample.y = s.mouseY;
       sample.isTouch = false;
       sample.hover = mouse_over;
     }

@@ -56,8 +56,6 @@ struct GestureRecognizer2D {
 
 struct PointerTracker2D {
   static constexpr std::size_t kMaxEvents = 64;
-  /// Position = (snapshot position - offset) x scale.
-  float offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
   GestureRecognizer2D recognizer;
   std::vector<GestureEvent2D> events;  ///< the newest 64 at most
   /// The followed touch id, -2 the mouse, -1 none.

@@ -213,7 +213,7 @@ std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
       result = "replay:end";
       break;
     }
-    s.platformQueue.Step(frame, dt);
+    s.platformQueue.Step();
     world.Step(frame, dt);
     s.actionState.ClearEdges();
     s.AdvanceWeather(dt);

@@ -84,7 +84,6 @@ void PlatformModeHost::Reset() {
   customBounds = false;
   placeholders = false;
   bounds = CameraRect2D{};
-  savePolicy = 0;
   tileQuadsDrawn = 0;
   nextReloadCheck = 0;
   world.SetView(static_cast<float>(viewWidth), static_cast<float>(viewHeight));

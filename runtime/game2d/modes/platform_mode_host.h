@@ -80,7 +80,6 @@ class PlatformModeHost {
   CameraRect2D bounds;
   bool customBounds = false;
   bool placeholders = false;
-  std::int32_t savePolicy = 0;
   std::uint32_t tileQuadsDrawn = 0;
   std::vector<vk2d::SpriteInstance2D> scratchQuads;
   // The map test play: kept across resets for the whole run.

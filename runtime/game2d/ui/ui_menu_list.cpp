@@ -78,7 +78,7 @@ std::int32_t UiMenuList::Layout(float x, float y, float width, float height, std
   m_areaWidth = width - 32;
   m_areaHeight = height - 32;
   if (fit_rows) {
-    m_visibleRows = std::max(1, static_cast<std::int32_t>(std::floor((height - 32) / m_rowHeight)));
+    m_visibleRows = std::max(1, static_cast<std::int32_t>(std::floor(m_areaHeight / m_rowHeight)));
     ClampCursor();
     ScrollToCursor();
   }

@@ -45,10 +45,10 @@ struct Game2DUiPartsState {
   std::vector<UiChoiceResult> results;
   UiPopupMessage notice;
   UiTextCache textCache;
-  std::int32_t textSize = 24;
+  /// The text size in pixels; nothing changes it.
+  static constexpr std::int32_t kTextSize = 24;
   std::string skinName;
   std::int32_t skinBorder = 8;
-  std::string backLabel = ResolveUiTerm(nullptr, "back");
   bool fadeRunning = false;
   bool fadeToCover = false;
   UiFadeKind fadeKind = 0;
@@ -56,7 +56,7 @@ struct Game2DUiPartsState {
   float fadeStart = 0, fadeDuration = 0, fadeElapsed = 0;
   float coverage = 0;
 
-  std::int32_t Size() const { return textSize < 1 ? 24 : textSize; }
+  static std::int32_t Size() { return kTextSize; }
 };
 
 Game2DUiPartsLayer::Game2DUiPartsLayer() : m_state(std::make_unique<Game2DUiPartsState>()) {}
@@ -321,7 +321,7 @@ void Game2DUiPartsLayer::Draw(IRpgDrawContext* dc, IGame2DUiValues* values) {
     if (s.window.IsFullyOpen()) {
       if (choices) {
         s.menu.Draw(&window, &s.textCache, s.window, size, 0);
-        if (s.backArmed) DrawCornerButton(&window, &s.textCache, s.backLabel, size, 0);
+        if (s.backArmed) DrawCornerButton(&window, &s.textCache, ResolveUiTerm(nullptr, "back"), size, 0);
       } else {
         const auto fs = static_cast<float>(size);
         const float row = 1.5f * fs;

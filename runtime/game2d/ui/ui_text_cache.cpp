@@ -32,7 +32,6 @@ UiTextCache::Entry UiTextCache::GetEntry(IRpgDrawContext* dc, std::string_view t
   key += text;
   if (auto found = m_entries.find(key); found != m_entries.end()) {
     Stored& stored = found->second;
-    stored.lastUse = m_useTick;
     if (stored.page >= 0 && static_cast<std::size_t>(stored.page) < m_pages.size()) {
       UiTextAtlasPage& page = m_pages[static_cast<std::size_t>(stored.page)];
       page.lastUse = m_useTick;
@@ -56,7 +55,7 @@ UiTextCache::Entry UiTextCache::GetEntry(IRpgDrawContext* dc, std::string_view t
       page.lastUse = m_useTick;
       page.frame = m_frameNumber;
       answer = Entry{page.canvas, static_cast<float>(x), static_cast<float>(y), width, height};
-      m_entries[std::move(key)] = Stored{answer, static_cast<std::int32_t>(page_index), m_useTick};
+      m_entries[std::move(key)] = Stored{answer, static_cast<std::int32_t>(page_index)};
     }
   }
   ++m_layoutsThisFrame;
@@ -98,7 +97,7 @@ bool UiTextCache::AllocateRect(IRpgDrawContext* dc, std::int32_t w, std::int32_t
   for (;;) {
     std::uint64_t used = 0;
     for (const UiTextAtlasPage& p : m_pages) used += TextCachePageBytes(p.width, p.height);
-    if (m_pages.empty() || used + TextCachePageBytes(page_w, page_h) <= m_byteBudget || !EvictPage(dc)) break;
+    if (m_pages.empty() || used + TextCachePageBytes(page_w, page_h) <= kByteBudget || !EvictPage(dc)) break;
   }
   const std::int32_t canvas = dc->CreateCanvas(page_w, page_h);
   if (canvas == 0) return false;

@@ -76,7 +76,6 @@ class UiTextCache {
   struct Stored {
     Entry entry;
     std::int32_t page = 0;
-    std::uint64_t lastUse = 0;
   };
   void Forget();
   /// A place for w x h pixels: the page index and the corner; false when no
@@ -87,7 +86,8 @@ class UiTextCache {
   std::unordered_map<std::string, Stored> m_entries;  ///< key: the size in decimal, 0x1F, the text
   std::vector<UiTextAtlasPage> m_pages;
   std::vector<std::uint8_t> m_scratch;
-  std::uint64_t m_byteBudget = 16u * 1024u * 1024u;
+  /// The canvases' bytes at most before the least recently used page goes.
+  static constexpr std::uint64_t kByteBudget = 16u * 1024u * 1024u;
   bool m_hasGeneration = false;
   std::int32_t m_generation = 0;
   std::uint64_t m_useTick = 0, m_frameNumber = 1, m_layoutsTotal = 0;

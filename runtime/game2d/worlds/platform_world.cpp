@@ -178,7 +178,6 @@ std::int32_t PlatformWorld2D::AddPlatform(const MovingPlatformDef& def) {
   platform.pathDef.loop = platform.def.loop;
   PlatformPathPose pose;
   platform.path.Reset(platform.pathDef, pose);
-  platform.image = platform.def.image;
   platform.x = platform.previousX = pose.position.x;
   platform.y = platform.previousY = pose.position.y;
   platform.active = true;

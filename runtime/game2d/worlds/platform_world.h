@@ -112,7 +112,6 @@ struct MovingPlatform {
   float animTime = 0;
   PlatformPathDef pathDef;  ///< the definition's path, speed, wait and loop
   PlatformPath path;
-  std::int32_t image = 0;
 };
 
 struct PlatformZone {

@@ -467,12 +467,7 @@ void PlatformWorld2D::UpdateZoneImages(float dt) {
       zone.animTime = 0;
     }
   }
-  for (MovingPlatform& platform : platforms) {
-    if (const PlatformObjectDef* type = TypeAt(FindObjectType(platform.def.type)); type != nullptr) {
-      platform.image = type->anims[kAnimIdle] != 0 ? type->anims[kAnimIdle] : type->sprite;
-    }
-    platform.animTime += dt;
-  }
+  for (MovingPlatform& platform : platforms) platform.animTime += dt;
 }
 
 }  // namespace torvex

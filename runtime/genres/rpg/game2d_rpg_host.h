@@ -371,7 +371,6 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   double textFrameMs = 0;
   /// NPCs the last field drawing drew.
   std::int32_t drawnNpcs = 0;
-  std::uint64_t textFrameBytes = 0;
   /// The message scene's text.
   std::string message;
   UiInputState uiInput;

@@ -168,8 +168,8 @@ void SetRpgGameStateHook(std::function<bool(const std::string& name, double* out
 double RpgFormulaContext::GameStateValue(const std::string& name) const {
   double value = 0.0;
   if (m_state != nullptr && m_state->Resolve(name, &value)) return value;
-  const RpgGameStateHook* hook = game_state_hook != nullptr ? game_state_hook : &InstalledRpgGameStateHook();
-  if (hook->answer && hook->answer(name, &value)) return value;
+  const RpgGameStateHook& hook = InstalledRpgGameStateHook();
+  if (hook.answer && hook.answer(name, &value)) return value;
   return 0.0;
 }
 

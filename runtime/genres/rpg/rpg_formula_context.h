@@ -133,9 +133,6 @@ class RpgFormulaContext final : public IRpgFormulaHost {
   double party = 0.0;
   double s_mp = 0.0;
   double s_price = 0.0;
-  /// Asked for "gs." names after the RPG state; null asks the installed
-  /// hook.
-  const RpgGameStateHook* game_state_hook = nullptr;
 
  private:
   void BindVariables();

@@ -136,7 +136,6 @@ struct Game2DTacticsHost::Impl {
   std::string battleId;
   std::int32_t viewWidth = 1280, viewHeight = 720;
   float zoom = 1.0f;
-  bool cameraPlaced = false;
   std::string testMapName;  ///< lower-case base name, empty without test play
   Game2DTacticsHost::MapTextReader testMapReader;
   std::int32_t phase = kTacIdle;

@@ -241,7 +241,6 @@ void Game2DTacticsHost::Impl::InstallBattleMap(const TileMap2D& loaded, const st
   }
   if (screen != nullptr) screen->SetBoard(&board, map.tileWidth, map.tileHeight);
   cursor.SetBoardSize(board.Width(), board.Height());
-  cameraPlaced = false;
 }
 
 std::string Game2DTacticsHost::Impl::UnitDisplayName(const std::string& id) const {
@@ -290,7 +289,8 @@ bool Game2DTacticsHost::RestoreResumeState(const Game2DResumeState& record, std:
   // menu, a walk) is left on it.
   s.ResetInteraction();
   s.PlaceScreenCursor(s.battleState.cursorX, s.battleState.cursorY);
-  s.cameraPlaced = false;
+  // The next frame puts the camera on the restored cursor.
+  if (s.screen != nullptr) s.screen->camera.placed = false;
   if (s.board.Phase() != 0 || (s.autoFlags & kTacAutoPlayer) != 0) {
     s.StartAi();
   } else {

@@ -102,7 +102,7 @@ void Game2DTacticsHost::Impl::ResetTactics() {
   mapName.clear();
   battleId.clear();
   zoom = 1.0f;
-  cameraPlaced = false;
+  if (screen != nullptr) screen->camera.placed = false;
   autoFlags = 0;
   savePolicy = 0;
   SetMenuItems({});

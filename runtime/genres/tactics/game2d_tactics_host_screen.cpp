@@ -4,6 +4,7 @@
 // the screen's camera and draw context.
 #include <algorithm>
 
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -50,6 +51,7 @@ class TacticsHostScreen final : public ITacticsHostUi {
 void Game2DTacticsHost::Impl::InstallScreen() {
   screen = std::make_unique<tac::TacticsBattleScreen>();
   ui = std::make_unique<TacticsHostScreen>(screen.get());
+  screen->keys = &Game2DHost::Instance().KeyConfig();
   ui->SetSpeed(battleSpeed);
   screen->draw_place = services != nullptr ? services->UiDrawServices() : nullptr;
   screen->SetBoard(&board, map.tileWidth, map.tileHeight);

@@ -60,8 +60,6 @@ void TacticsBattleMenu::Layout(IRpgDrawContext* dc) {
   confirm_window.SetUiRect((w - confirm_width) / 2, (h - confirm_height) / 2, confirm_width, confirm_height);
   answer_list.Layout(confirm_window.x, confirm_window.y + g, confirm_window.width, confirm_window.height - g, size,
                      true);
-  screen_width = dc->Width();
-  screen_height = dc->Height();
 }
 
 void TacticsBattleMenu::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_t size, std::int32_t layer) {

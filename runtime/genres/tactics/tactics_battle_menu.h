@@ -37,7 +37,6 @@ class TacticsBattleMenu {
   UiMenuList answer_list;
   IRpgUiModel* model = nullptr;
   std::int32_t text_size = 24;
-  std::int32_t screen_width = 0, screen_height = 0;
 
   /// An empty list opens the default items.
   void Open(const std::vector<std::string>& items, std::int32_t units_left, bool save_ok);

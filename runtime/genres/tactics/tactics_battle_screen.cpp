@@ -44,7 +44,7 @@ void TacticsBattleScreen::ReadInput(const Game2DActionState& state, const Game2D
                                     bool board_input_wanted) {
   frame_dt = dt;
   buttons.Update(state.held, state.pressed, raw, dt);
-  flags.Build(&actions, state, raw, keys);
+  flags.Build(&actions, state, raw, keys != nullptr ? *keys : Game2DKeyConfig{});
   // A tap that went down and up between two frames leaves no direction
   // held; the cursor and the menus still take its step.
   const std::uint32_t taps = state.pressed & ~state.held;

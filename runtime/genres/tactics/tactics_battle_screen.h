@@ -57,8 +57,9 @@ class TacticsBattleScreen final {
   TacticsSelection select;
   TacticsUnitSprites sprites;
   TacticsTargetPointer target_pointer;
-  /// The host's keys, for the B key that no action takes.
-  Game2DKeyConfig keys;
+  /// The 2D host's key configuration, for the B key that no action takes;
+  /// null: no key is bound.
+  const Game2DKeyConfig* keys = nullptr;
   IRpgDrawServices* draw_place = nullptr;
   Game2DRpgDrawContext dc{&draw_place};
 

@@ -157,8 +157,6 @@ void TacticsCommandWindow::Layout(IRpgDrawContext* dc) {
   const auto n = static_cast<float>(std::max<std::size_t>(commands.size(), 1));
   window.SetUiRect(w - 16 - width, std::max(0.28f * h, 2 * fs + 24), width, n * 1.5f * fs + 32);
   list.Layout(window.x, window.y, window.width, window.height, s, true);
-  screen_width = dc->Width();
-  screen_height = dc->Height();
 }
 
 float TacticsCommandWindow::Animate(float dt) { return window.Animate(dt); }

@@ -55,7 +55,6 @@ class TacticsCommandWindow {
   UiMenuList list;
   IRpgUiModel* model = nullptr;
   std::int32_t text_size = 24;
-  std::int32_t screen_width = 0, screen_height = 0;
 
   /// Active and opening over the list, every command enabled, cursor 0.
   void Open(const std::vector<std::int32_t>& list_commands);
