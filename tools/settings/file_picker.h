@@ -16,8 +16,6 @@ namespace torvex_tools {
 inline constexpr std::uint32_t kOfnNoValidate = 0x00000100;
 inline constexpr std::uint32_t kOfnPathMustExist = 0x00000800;
 inline constexpr std::uint32_t kOfnFileMustExist = 0x00001000;
-inline constexpr std::uint32_t kOfnNoDereferenceLinks = 0x00100000;
-inline constexpr std::uint32_t kOfnDontAddToRecent = 0x02000000;
 
 struct OpenFileRequest {
   void* owner = nullptr;         ///< a window of this process, or null
