@@ -75,6 +75,54 @@ KEPT = {
     "torvex::SystemScriptEngine::currentScope": (
         "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
     "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
+    # API host, text, screens, scripts, core, save and tools
+    "torvex::HostSurroundings::hasMainWindow": ("a test seam; empty: the shell's main window (HostWindow)", None),
+    "torvex::HostSurroundings::voice": ("a test seam; empty: the audio engine's voice state, position unknown", None),
+    "torvex::HostSurroundings::choiceWait": ("a test seam; 0 x 0: the choice maps into the main window's client area",
+                                             None),
+    "torvex::HostSurroundings::screenShow": ("a test seam; 0 x 0: a shown screen maps into the main window's client area",
+                                             None),
+    "torvex::HostSurroundings::textInput": ("a test seam; 0 x 0: the text input maps into the main window's client area",
+                                            None),
+    "torvex::ModalWaitSurroundings::idle": ("a test seam; empty: a modal wait's pass only pumps the window messages",
+                                            None),
+    "torvex::HostSurroundings::textInputDialog": ("a test seam; empty: the system's text-input dialog", None),
+    "torvex::HostSurroundings::messageEditDialog": ("a test seam; empty: the message editor dialog of the dialog style",
+                                                    None),
+    "torvex::HostSurroundings::alphaMapLoader": ("a test seam; empty: the hit mask is read by the image loader", None),
+    "torvex::HostSurroundings::shatterSnapshot": ("a test seam; empty: the render core's copy of the composed frame",
+                                                  None),
+    "torvex::HostSurroundings::staffRollStep": ("a test seam; empty: a staff-roll frame only pumps the window", None),
+    "torvex::HostSurroundings::apiWait": ("a test seam; empty: the message-pumping wait", None),
+    "torvex::HostSurroundings::localTime": ("a test seam (a clock); empty: the local calendar time", None),
+    "torvex::ApiExitServices::ask_exit_suspend": ("a test seam; empty: the engine's three-way exit dialog", None),
+    "torvex::ApiExitServices::ask_confirm": ("a test seam; empty: the engine's confirmation dialog of the kind", None),
+    "torvex::ApiExitServices::ask_yes_no": ("a test seam; empty: the engine's yes/no dialog", None),
+    "torvex::ApiExitServices::save_quick_resume": ("a test seam; empty: the save subsystem writes the resume point",
+                                                   None),
+    "torvex::ApiExitServices::save_suspend": ("a test seam; empty: the save subsystem writes the suspend point", None),
+    "torvex::ApiExitServices::delete_quick_resume": ("a test seam; empty: the save subsystem deletes the resume point",
+                                                     None),
+    "torvex::ApiExitServices::quick_resume_clear_on_end": (
+        "a test seam; empty: the resume point's own clear-on-end setting", None),
+    "torvex::ApiExitServices::quit_program": ("a test seam; empty: the main window closes and the quit is posted",
+                                              None),
+    "torvex::EngineHooks::acquire_single_instance": ("a test seam; empty: a lock file per game folder", None),
+    "torvex::MainWindowHooks::is_fullscreen": ("a test seam; empty: the platform window's own full-screen state",
+                                               None),
+    "torvex::ExecutePolicy::gameFolder": ("a test seam; empty: System.execute looks in the executable's folder", None),
+    "torvex::ExecutePolicy::allowAll": ("a test seam; unset: System.execute reads the switch from config.ini", None),
+    "torvex::BackgroundMoveTarget::image": (
+        "answered with the move's target; ending a move needs only the target position", None),
+    "torvex::SplashState::text": ("System.showText's fallback keeps the text and its place; it is drawn nowhere", None),
+    "torvex::SplashState::textX": ("System.showText's fallback keeps the text and its place; it is drawn nowhere", None),
+    "torvex::SplashState::textY": ("System.showText's fallback keeps the text and its place; it is drawn nowhere", None),
+    "torvex::ApiHostState::apiObjectOverrides": (
+        "false hit: the dispatcher's own table of overriding handlers, looked up on every call", None),
+    "torvex::ApiHostState::loggedStandInCalls": (
+        "false hit: the dispatcher's own memory of logged stand-in calls, so each is logged once", None),
+    "torvex::ApiHostState::iniAutoCreateNoted": (
+        "false hit: the dispatcher's own flag that the removed config.ini creation was told once", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
