@@ -51,7 +51,6 @@ struct GraphicsSettings final {
 };
 
 struct StartupConfig final {
-  bool exit_dialog = true;
   bool startup_dialog = true;
   std::u16string menu_bar_mode = u"AlwaysShow";
 };
