@@ -123,6 +123,54 @@ KEPT = {
         "false hit: the dispatcher's own memory of logged stand-in calls, so each is logged once", None),
     "torvex::ApiHostState::iniAutoCreateNoted": (
         "false hit: the dispatcher's own flag that the removed config.ini creation was told once", None),
+    "torvex::DialogKindSettings::startup_dialog": (
+        "the system dialog settings keep the start-up dialog switch beside the start-up record's, which start-up reads",
+        None),
+    "torvex::WorkKeySearch::exe_path": ("a test seam; empty: the running executable", None),
+    "torvex::WorkKeySearch::exe_directory": ("a test seam; empty: the running executable's folder", None),
+    "torvex::SaveBackupServices::messageBox": ("a test seam; empty: the platform's message box", None),
+    "torvex::SaveBackupServices::endProcess": ("a test seam; empty: the process ends at once (_exit)", None),
+    "torvex::SaveServiceHooks::renderThumbnailOverride": (
+        "a test seam; empty: the override picture is read through the image loader and fitted", None),
+    "torvex::LastWriteResult::lastResult": ("the result of the last save write, which scripts ask back", None),
+    "torvex::LastWriteResult::browserFailText": (
+        "stored only; a save here is a file, never the browser case the text is for", None),
+    "torvex::LastWriteResult::browserFailTextSet": (
+        "stored only; a save here is a file, never the browser case the text is for", None),
+    "torvex::ScreenSnapshot::bgm_volume": (
+        "a field of the saved screen record, written as 100; a load reads past it", None),
+    "torvex::EventCgSnapshot::base_fade_state": (
+        "a field of the saved screen record; the event picture has one fade, saved in fade_state", None),
+    "torvex::EventCgSnapshot::base_target_opacity": (
+        "a field of the saved screen record; the event picture has one fade, saved in fade_state", None),
+    "torvex::CharacterSlotState::model_index": (
+        "a field of the saved screen record; a character layer shows pictures, so no model is saved", None),
+    "torvex::CharacterSlotState::model_spec": (
+        "a field of the saved screen record; a character layer shows pictures, so no model is saved", None),
+    "torvex::ResumeTextRecord::language_flag": (
+        "a field of the resume text record, kept as read; the language and folder beside it act", None),
+    "torvex::ScenarioScriptEngine::autosaveScript": (
+        "the last auto-save history entry's scenario, kept with its command count", None),
+    "torvex::ScenarioScriptEngine::autosaveIndex": (
+        "the last auto-save history entry's statement index, kept with its command count", None),
+    "torvex::StaffRollLayout::running": ("whether the staff roll runs, which scripts ask (StaffRoll.isRunning)", None),
+    "torvex::TipEntry::reading": ("the word's reading, which the game's own glossary screen asks and shows", None),
+    "torvex::ScriptExpr::optional": (
+        "set by the parser for ?.; a member of null or undefined reads as undefined with . as well", None),
+    "torvex::ScriptClass::baseName": (
+        "the base class named after extends, stored; no lookup consults it", None),
+    "torvex::CompileScriptTree::Pending::node": ("false hit: read through a structured binding", None),
+    "torvex::CompileScriptTree::Pending::depth": ("false hit: read through a structured binding", None),
+    "torvex::CompileScriptTree::Pending::params": ("false hit: read through a structured binding", None),
+    "torvex::update::UpdateManifest::date": (
+        "the manifest's date line, read with the file; the updater compares versions, not dates", None),
+    "torvex::update::UpdateApplier::pidWaitMs": ("a test seam (a timeout); default 60000 ms for the game to end", None),
+    "torvex::update::UpdateApplier::waitPasses": ("a test seam; default 60 passes over the process list", None),
+    "torvex::update::UpdateApplier::passSleepMs": ("a test seam; default 1000 ms between the passes", None),
+    "torvex::update::UpdateApplier::downloadGraceMs": (
+        "a test seam (a timeout); default 60000 ms allowed for each download beyond its size", None),
+    "torvex::update::UpdateApplier::downloadFloorBytesPerSecond": (
+        "a test seam; default 16384 bytes a second, the slowest rate a download may keep", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
