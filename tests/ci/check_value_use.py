@@ -171,6 +171,11 @@ KEPT = {
         "a test seam (a timeout); default 60000 ms allowed for each download beyond its size", None),
     "torvex::update::UpdateApplier::downloadFloorBytesPerSecond": (
         "a test seam; default 16384 bytes a second, the slowest rate a download may keep", None),
+    "torvex::PendingWindowSettings::icon": (
+        "the icon file's name as the script gave it; the pictures read from it at once are what the window shows", None),
+    "torvex::SelectItem::read": (
+        "the read mark of a choice entry as the scenario hands it over; the window's list marks read entries by label",
+        None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
