@@ -39,7 +39,7 @@ constexpr const char* kEditPanel = "data1/extra/chara/dialog_panel";
 
 }  // namespace
 
-ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps) {
+std::string FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps) {
   steps = std::max(1, steps);
   durationMs = std::max(0, durationMs);
   const double start = std::clamp(static_cast<double>(GetBackgroundOpacity()), 0.0, 1.0);
@@ -54,7 +54,7 @@ ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::
   char text[160];
   std::snprintf(text, sizeof(text), "System.messageWindow.fadeOpacity from %.6f to %.6f in %dms", start, target,
                 durationMs);
-  return ApiAnswer{text, false};
+  return text;
 }
 
 void SetMessageEditStyle(const std::string& style) { Edit().imageStyle = style == "image"; }

@@ -45,12 +45,6 @@ using TextInputPopup = std::function<std::string(const std::string& panel, int x
                                                  const std::string& initial, int maxChars)>;
 void SetTextInputPopup(TextInputPopup popup);
 
-/// The answer of a script method: a result text, or an error text.
-struct ApiAnswer {
-  std::string text;
-  bool error = false;
-};
-
 /// Shows or hides the window; the next render draws it or releases the overlay.
 void SetMessageWindowVisible(bool on);
 void SetShowTextBound(bool on);
@@ -66,7 +60,8 @@ bool MessageWindowTakesShowText(std::int32_t x, std::int32_t y);
 
 /// System.messageWindow.fadeOpacity: steps the background opacity from its
 /// current value to the target, rendering each step and waiting
-/// durationMs / steps between them with the message-pumping wait.
-ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps);
+/// durationMs / steps between them with the message-pumping wait; answers
+/// the call's result text.
+std::string FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps);
 
 }  // namespace torvex

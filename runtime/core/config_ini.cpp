@@ -393,10 +393,9 @@ void ApplyConfigIniPlan(const ConfigIniPlan& plan) {
   if (plan.title_exit_type) dialogs.title_exit_type = *plan.title_exit_type;
   if (plan.exit_dialog) dialogs.exit_dialogs_enabled = *plan.exit_dialog;
   if (plan.startup_dialog) dialogs.startup_dialog = *plan.startup_dialog;
-  if (plan.exit_dialog || plan.startup_dialog) {
+  if (plan.startup_dialog) {
     StartupConfig startup = GetConfigState().GetStartupConfig();
-    if (plan.exit_dialog) startup.exit_dialog = *plan.exit_dialog;
-    if (plan.startup_dialog) startup.startup_dialog = *plan.startup_dialog;
+    startup.startup_dialog = *plan.startup_dialog;
     GetConfigState().SetStartupConfig(startup);
   }
   if (plan.icon_path) {

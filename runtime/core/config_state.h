@@ -16,7 +16,6 @@ struct DisplayConfig final {
   int lanczos_lobes = 3;
   bool multi_core = true;
   int core_count = 2;  ///< 1..256
-  int scale_option = 1;  ///< kept as stored
   int render_width = 0;
   int render_height = 0;
 };
@@ -52,7 +51,6 @@ struct GraphicsSettings final {
 };
 
 struct StartupConfig final {
-  bool exit_dialog = true;
   bool startup_dialog = true;
   std::u16string menu_bar_mode = u"AlwaysShow";
 };

@@ -33,7 +33,6 @@ constexpr std::size_t kAltStackSize = 64 * 1024;
 // Written before the handlers are installed, read only inside them.
 char g_crash_path[4096];
 std::atomic<bool> g_crash_path_set{false};
-std::terminate_handler g_previous_terminate = nullptr;
 
 // Everything below runs inside a signal handler: only write(2), no memory
 // allocation, no locks.
@@ -184,7 +183,7 @@ void InstallCrashHandlers(std::string_view folder) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int signal_number : kFatalSignals) ::sigaction(signal_number, &action, nullptr);
-    g_previous_terminate = std::set_terminate(TerminateHandler);
+    std::set_terminate(TerminateHandler);
   });
 }
 

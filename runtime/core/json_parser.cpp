@@ -306,7 +306,6 @@ class JsonReadPass final {
   bool Fail(std::string_view message) {
     if (!m_p.ok) return false;
     m_p.ok = false;
-    m_p.errorPosition = m_p.position;
     m_p.error = "位置 " + std::to_string(m_p.position) + ": " + std::string(message);
     return false;
   }

@@ -73,7 +73,6 @@ struct JsonParser final {
   std::uint64_t position = 0;
   bool ok = true;
   std::string error;  ///< "位置 N: message" after the first error
-  std::uint64_t errorPosition = 0;
   std::size_t valueCount = 0;  ///< values built so far, against kMaxValues
 
   /// Parses the whole text; on success moves the root into `out`, on failure

@@ -69,14 +69,6 @@ StandMotion& GetStandMotion(int slot);  ///< slot 0..15 (clamped)
 /// The default record into one layer; a layer outside 0..15 is ignored.
 void ResetCharacterTransform(int layer);
 
-struct SpeakerDimEntry {
-  bool active = false;
-  std::string speaker;
-  float level = 1.0f;
-  float target = 1.0f;
-  double start_time = 0.0;
-};
-
 struct SpeakerFocusState {
   bool on = false;
   int dim_percent = 60;   ///< brightness of those not speaking, 0..100
@@ -87,7 +79,6 @@ struct SpeakerFocusState {
   bool speaker_named = false;
   std::string speaker;    ///< lower case
   bool dirty = false;
-  std::array<SpeakerDimEntry, 32> entries;
 };
 
 SpeakerFocusState& GetSpeakerFocus();

@@ -13,14 +13,9 @@
 namespace torvex {
 namespace {
 
-// The cut-in's own words for the kinds, with the folder setting each reads.
-struct CutinKind {
-  std::string_view word;
-  std::string_view folder_kind;
-};
-constexpr std::array<CutinKind, 5> kCutinKinds = {{
-    {"chara", "stand"}, {"bg", "bgimage"}, {"cg", "eventcg"}, {"evcg", "eventcg"}, {"image", "image"},
-}};
+// The folder settings a cut-in picture is looked for in, after its own name:
+// the stands, the backgrounds, the event pictures and the images.
+constexpr std::array<std::string_view, 4> kCutinFolderKinds = {"stand", "bgimage", "eventcg", "image"};
 
 }  // namespace
 
@@ -28,8 +23,8 @@ int LoadCutinImage(const std::string& name, int* width, int* height) {
   *width = *height = 0;
   if (name.empty()) return 0;
   std::vector<std::string> candidates{name};
-  for (const CutinKind& kind : kCutinKinds) {
-    const std::string folder = GetFolder(kind.folder_kind);
+  for (const std::string_view kind : kCutinFolderKinds) {
+    const std::string folder = GetFolder(kind);
     if (!folder.empty()) candidates.push_back(folder + "/" + name);
   }
   const std::string& extension = GetExtensionOfKind("image");

@@ -167,15 +167,6 @@ void ScriptInterpreter::NoteStatementFault(const StmtPtr* statement) {
   if (statement && *statement) NoteFaultLine((*statement)->line);
 }
 
-Completion ScriptInterpreter::Execute(const StmtPtr& node, std::string& output) {
-  Completion completion;
-  const ScriptFlow flow = Run(node, output, &completion.value);
-  completion.returned = flow == ScriptFlow::Return;
-  completion.breaking = flow == ScriptFlow::Break;
-  completion.continuing = flow == ScriptFlow::Continue;
-  return completion;
-}
-
 ScriptFlow ScriptInterpreter::ExecuteNode(const ScriptStmt& stmt, std::string& output, TScriptValue* value) {
   const ScriptStmt* node = &stmt;
   CheckStack();
@@ -217,7 +208,6 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       break;
     case StmtKind::FunctionDecl: {
       auto function = std::make_shared<ScriptFunction>();
-      function->params = node.params;
       function->body = node.body;
       function->paramIds = node.paramIds;
       function->bodyRoutine = BodyRoutineOf(function->body);
@@ -232,7 +222,6 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       klass->baseName = node.baseName;
       for (const ScriptMethod& method : node.methods) {
         ScriptFunction& function = klass->methods[method.name];
-        function.params = method.params;
         function.body = method.body;
         function.paramIds = method.paramIds;
       }

@@ -38,7 +38,6 @@ inline constexpr int kMaxCallDepth = 1000;
 void SetScriptLoopPump(std::function<void()> pump);
 
 struct ScriptFunction {
-  std::vector<std::string> params;
   StmtList body;
   std::vector<NameId> paramIds;
   BodyRoutine bodyRoutine = nullptr;  // ScriptInterpreter::BodyRoutineOf(body), once set
@@ -62,12 +61,6 @@ struct ScriptClass {
   std::map<std::string, ScriptFunction> methods;
 };
 
-struct Completion {
-  bool returned = false;
-  bool breaking = false;
-  bool continuing = false;
-  TScriptValue value;
-};
 
 struct ScopeName {
   std::size_t depth = 0;
@@ -375,7 +368,6 @@ class ScriptInterpreter final {
   TScriptValue Evaluate(const ExprPtr& node, std::string& output) {
     return node ? node->valueRoutine(*this, *node, output) : TScriptValue();
   }
-  Completion Execute(const StmtPtr& node, std::string& output);
   /// Runs a statement; a `return` leaves its value in *value.
   ScriptFlow Run(const StmtPtr& node, std::string& output, TScriptValue* value) {
     return node ? node->routine(*this, *node, output, value) : ScriptFlow::Normal;

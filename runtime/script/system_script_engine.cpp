@@ -31,6 +31,7 @@
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/read_skip_buttons.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -167,6 +168,8 @@ SystemScriptEngine::SystemScriptEngine() : m_slot_saves(std::make_unique<SlotSav
   SetMenuBarActionHandler([this](const std::string& id) { OnMenuBarAction(id); });
   SetMessageWindowActionHandler([this](const std::string& id) { OnMessageWindowAction(id); });
   SetScreenPickHandler([this](const std::string& id) { OnScreenPicked(id); });
+  // A changed config.skip may allow or forbid skipping the text now shown.
+  GetUserConfigHooks().reapply_read_skip = &SyncReadSkipButtons;
 }
 
 SystemScriptEngine::~SystemScriptEngine() {
@@ -180,6 +183,7 @@ SystemScriptEngine::~SystemScriptEngine() {
     SetMenuBarActionHandler(nullptr);
     SetMessageWindowActionHandler(nullptr);
     SetScreenPickHandler(nullptr);
+    GetUserConfigHooks().reapply_read_skip = nullptr;
   }
 }
 

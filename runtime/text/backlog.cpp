@@ -15,6 +15,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/names/asset_names.h"
+#include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/core/debug_log.h"
@@ -170,6 +171,17 @@ bool Backlog::Push(const std::string& speaker, const std::string& text, const st
   s.pendingVoiceCharacter.clear();
   // The screen as the line finds it: a jump back to the line shows it again.
   entry.visualState = VisualState::Serialize();
+  // The pictures on screen: a line without its own screen copy borrows the
+  // copy of a neighbour shown over the same pictures, or is drawn from the
+  // first of them.
+  ScreenSnapshot screen;
+  GetVisualStateHost().CaptureScreen(&screen);
+  const std::vector<std::string> shown = CollectShownImageNames(screen);
+  for (const std::string& name : shown) {
+    entry.imageSetKey += name;
+    entry.imageSetKey += '\n';
+  }
+  if (!shown.empty()) entry.thumbnailImage = shown.front();
   s.entries.push_back(std::move(entry));
   // The oldest lines make room for the newest within both caps.
   TrimToMax(&s.entries, s.maxEntries);

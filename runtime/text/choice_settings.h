@@ -118,7 +118,6 @@ struct ChoiceSettings {
   bool hiddenByPlayer = false;
   bool restoreMessageWindow = false;  ///< unhiding shows the message window again
   bool swallowLeftRelease = false;
-  int hideButtonCounter = 0;  ///< the message window's counter when the wait began
   bool reevaluateOnLoad = false;  ///< a quick resume works a conditional choice list out again
   std::string lastValue;
   int lastIndex = -1;

@@ -252,7 +252,6 @@ void MessageFace::Reset() {
   focus.speaker_set = false;
   focus.speaker_named = false;
   focus.speaker.clear();
-  focus.entries.fill(SpeakerDimEntry{});
   focus.dirty = true;
   manualFace = false;
   manualThisLine = false;

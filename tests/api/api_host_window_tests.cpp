@@ -80,6 +80,7 @@ class WindowSettingsTest : public HostTest {
     }
     GetUserConfigHooks().set_window_resizable = nullptr;
     GetUserConfigHooks().set_window_top_most = nullptr;
+    GetUserConfigHooks().window_client_size = nullptr;
     GetPendingWindowSettings() = PendingWindowSettings{};
     GetConfigState().SetWindowConfig(WindowConfig{});
     HostTest::TearDown();
@@ -431,6 +432,22 @@ TEST_F(WindowSettingsTest, SizeIsSavedUnlessAStartUpScriptMeetsASavedSize) {
   EXPECT_EQ(GetPendingWindowSettings().height, 576);
   EXPECT_EQ(GetConfigState().GetWindowConfig().width, 1600) << "nothing is stored while protected";
   EXPECT_EQ(m_engine->GetVarInt("config.windowSize"), 1);
+}
+
+// config.windowSize is the size of the client area the player sees; a
+// window that covers its monitor answers the configured size instead.
+TEST_F(WindowSettingsTest, WindowSizeVariableFollowsTheLiveClientArea) {
+  OpenWindow();
+  GetConfigState().SetWindowConfig(WindowConfig{});  // 1280x720: preset 2
+  KeepClientSize(&m_window, 854, 480);
+  ASSERT_EQ(ClientSize(), std::make_pair(854, 480));
+  std::int32_t index = -9;
+  ASSERT_TRUE(UserConfig::Instance().GetWindowVar("config.windowSize", &index));
+  EXPECT_EQ(index, 4);
+  m_window.hooks().is_fullscreen = [] { return true; };
+  ASSERT_TRUE(UserConfig::Instance().GetWindowVar("config.windowSize", &index));
+  EXPECT_EQ(index, 2);
+  m_window.hooks().is_fullscreen = nullptr;
 }
 
 TEST_F(WindowSettingsTest, TopMostAndResizableDuringStartUpAndFromTheMenu) {

@@ -222,6 +222,107 @@ KEPT = {
         "false hit: the sprite record the character animation library fills and hands to its draw callback", None),
     "torvex::ReplayLog2D::version": (
         "a replay log's format version, always 1 (a file of another version is refused); the log's hash counts it", None),
+    # API host, text, screens, scripts, core, save and tools
+    "torvex::HostSurroundings::hasMainWindow": ("a test seam; empty: the shell's main window (HostWindow)", None),
+    "torvex::HostSurroundings::voice": ("a test seam; empty: the audio engine's voice state, position unknown", None),
+    "torvex::HostSurroundings::choiceWait": ("a test seam; 0 x 0: the choice maps into the main window's client area",
+                                             None),
+    "torvex::HostSurroundings::screenShow": ("a test seam; 0 x 0: a shown screen maps into the main window's client area",
+                                             None),
+    "torvex::HostSurroundings::textInput": ("a test seam; 0 x 0: the text input maps into the main window's client area",
+                                            None),
+    "torvex::ModalWaitSurroundings::idle": ("a test seam; empty: a modal wait's pass only pumps the window messages",
+                                            None),
+    "torvex::HostSurroundings::textInputDialog": ("a test seam; empty: the system's text-input dialog", None),
+    "torvex::HostSurroundings::messageEditDialog": ("a test seam; empty: the message editor dialog of the dialog style",
+                                                    None),
+    "torvex::HostSurroundings::alphaMapLoader": ("a test seam; empty: the hit mask is read by the image loader", None),
+    "torvex::HostSurroundings::shatterSnapshot": ("a test seam; empty: the render core's copy of the composed frame",
+                                                  None),
+    "torvex::HostSurroundings::staffRollStep": ("a test seam; empty: a staff-roll frame only pumps the window", None),
+    "torvex::HostSurroundings::apiWait": ("a test seam; empty: the message-pumping wait", None),
+    "torvex::HostSurroundings::localTime": ("a test seam (a clock); empty: the local calendar time", None),
+    "torvex::ApiExitServices::ask_exit_suspend": ("a test seam; empty: the engine's three-way exit dialog", None),
+    "torvex::ApiExitServices::ask_confirm": ("a test seam; empty: the engine's confirmation dialog of the kind", None),
+    "torvex::ApiExitServices::ask_yes_no": ("a test seam; empty: the engine's yes/no dialog", None),
+    "torvex::ApiExitServices::save_quick_resume": ("a test seam; empty: the save subsystem writes the resume point",
+                                                   None),
+    "torvex::ApiExitServices::save_suspend": ("a test seam; empty: the save subsystem writes the suspend point", None),
+    "torvex::ApiExitServices::delete_quick_resume": ("a test seam; empty: the save subsystem deletes the resume point",
+                                                     None),
+    "torvex::ApiExitServices::quick_resume_clear_on_end": (
+        "a test seam; empty: the resume point's own clear-on-end setting", None),
+    "torvex::ApiExitServices::quit_program": ("a test seam; empty: the main window closes and the quit is posted",
+                                              None),
+    "torvex::EngineHooks::acquire_single_instance": ("a test seam; empty: a lock file per game folder", None),
+    "torvex::MainWindowHooks::is_fullscreen": ("a test seam; empty: the platform window's own full-screen state",
+                                               None),
+    "torvex::ExecutePolicy::gameFolder": ("a test seam; empty: System.execute looks in the executable's folder", None),
+    "torvex::ExecutePolicy::allowAll": ("a test seam; unset: System.execute reads the switch from config.ini", None),
+    "torvex::BackgroundMoveTarget::image": (
+        "answered with the move's target; ending a move needs only the target position", None),
+    "torvex::SplashState::text": ("System.showText's fallback keeps the text and its place; it is drawn nowhere", None),
+    "torvex::SplashState::textX": ("System.showText's fallback keeps the text and its place; it is drawn nowhere", None),
+    "torvex::SplashState::textY": ("System.showText's fallback keeps the text and its place; it is drawn nowhere", None),
+    "torvex::ApiHostState::apiObjectOverrides": (
+        "false hit: the dispatcher's own table of overriding handlers, looked up on every call", None),
+    "torvex::ApiHostState::loggedStandInCalls": (
+        "false hit: the dispatcher's own memory of logged stand-in calls, so each is logged once", None),
+    "torvex::ApiHostState::iniAutoCreateNoted": (
+        "false hit: the dispatcher's own flag that the removed config.ini creation was told once", None),
+    "torvex::DialogKindSettings::startup_dialog": (
+        "the system dialog settings keep the start-up dialog switch beside the start-up record's, which start-up reads",
+        None),
+    "torvex::WorkKeySearch::exe_path": ("a test seam; empty: the running executable", None),
+    "torvex::WorkKeySearch::exe_directory": ("a test seam; empty: the running executable's folder", None),
+    "torvex::SaveBackupServices::messageBox": ("a test seam; empty: the platform's message box", None),
+    "torvex::SaveBackupServices::endProcess": ("a test seam; empty: the process ends at once (_exit)", None),
+    "torvex::SaveServiceHooks::renderThumbnailOverride": (
+        "a test seam; empty: the override picture is read through the image loader and fitted", None),
+    "torvex::LastWriteResult::lastResult": ("the result of the last save write, which scripts ask back", None),
+    "torvex::LastWriteResult::browserFailText": (
+        "stored only; a save here is a file, never the browser case the text is for", None),
+    "torvex::LastWriteResult::browserFailTextSet": (
+        "stored only; a save here is a file, never the browser case the text is for", None),
+    "torvex::ScreenSnapshot::bgm_volume": (
+        "a field of the saved screen record, written as 100; a load reads past it", None),
+    "torvex::EventCgSnapshot::base_fade_state": (
+        "a field of the saved screen record; the event picture has one fade, saved in fade_state", None),
+    "torvex::EventCgSnapshot::base_target_opacity": (
+        "a field of the saved screen record; the event picture has one fade, saved in fade_state", None),
+    "torvex::CharacterSlotState::model_index": (
+        "a field of the saved screen record; a character layer shows pictures, so no model is saved", None),
+    "torvex::CharacterSlotState::model_spec": (
+        "a field of the saved screen record; a character layer shows pictures, so no model is saved", None),
+    "torvex::ResumeTextRecord::language_flag": (
+        "a field of the resume text record, kept as read; the language and folder beside it act", None),
+    "torvex::ScenarioScriptEngine::autosaveScript": (
+        "the last auto-save history entry's scenario, kept with its command count", None),
+    "torvex::ScenarioScriptEngine::autosaveIndex": (
+        "the last auto-save history entry's statement index, kept with its command count", None),
+    "torvex::StaffRollLayout::running": ("whether the staff roll runs, which scripts ask (StaffRoll.isRunning)", None),
+    "torvex::TipEntry::reading": ("the word's reading, which the game's own glossary screen asks and shows", None),
+    "torvex::ScriptExpr::optional": (
+        "set by the parser for ?.; a member of null or undefined reads as undefined with . as well", None),
+    "torvex::ScriptClass::baseName": (
+        "the base class named after extends, stored; no lookup consults it", None),
+    "torvex::CompileScriptTree::Pending::node": ("false hit: read through a structured binding", None),
+    "torvex::CompileScriptTree::Pending::depth": ("false hit: read through a structured binding", None),
+    "torvex::CompileScriptTree::Pending::params": ("false hit: read through a structured binding", None),
+    "torvex::update::UpdateManifest::date": (
+        "the manifest's date line, read with the file; the updater compares versions, not dates", None),
+    "torvex::update::UpdateApplier::pidWaitMs": ("a test seam (a timeout); default 60000 ms for the game to end", None),
+    "torvex::update::UpdateApplier::waitPasses": ("a test seam; default 60 passes over the process list", None),
+    "torvex::update::UpdateApplier::passSleepMs": ("a test seam; default 1000 ms between the passes", None),
+    "torvex::update::UpdateApplier::downloadGraceMs": (
+        "a test seam (a timeout); default 60000 ms allowed for each download beyond its size", None),
+    "torvex::update::UpdateApplier::downloadFloorBytesPerSecond": (
+        "a test seam; default 16384 bytes a second, the slowest rate a download may keep", None),
+    "torvex::PendingWindowSettings::icon": (
+        "the icon file's name as the script gave it; the pictures read from it at once are what the window shows", None),
+    "torvex::SelectItem::read": (
+        "the read mark of a choice entry as the scenario hands it over; the window's list marks read entries by label",
+        None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")

@@ -17,7 +17,6 @@ struct ParseResult {
   bool ok = false;
   JsonValue value;
   std::string error;
-  std::uint64_t position = 0;
 };
 
 ParseResult ParseJsonText(std::string_view text) {
@@ -25,7 +24,6 @@ ParseResult ParseJsonText(std::string_view text) {
   JsonParser parser{text.data(), text.size()};
   r.ok = parser.Parse(r.value);
   r.error = parser.error;
-  r.position = parser.errorPosition;
   return r;
 }
 
@@ -179,7 +177,6 @@ TEST(JsonParser, RefusalsNameTheirPositionAndLeaveTheOutputAlone) {
     JsonParser parser{c.text.data(), c.text.size()};
     EXPECT_FALSE(parser.Parse(r.value)) << c.text;
     EXPECT_FALSE(parser.ok) << c.text;
-    EXPECT_EQ(parser.errorPosition, c.position) << c.text;
     EXPECT_EQ(parser.error, "位置 " + std::to_string(c.position) + ": " + c.message) << c.text;
     EXPECT_EQ(r.value.At(0).AsNumber(0.0), 7.0) << c.text;
   }

@@ -6,10 +6,13 @@
 
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/visual/visual_state.h"
+#include "runtime/storage/storage_resolver.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window_services.h"
 #include "save/save_test_support.h"
+#include "text/solid_picture.h"
 
 namespace torvex {
 namespace {
@@ -68,6 +71,38 @@ class BacklogTest : public test::SaveTest {
     Backlog::Push("A", text, path, "*l", {{"v", 1}}, line);
   }
 };
+
+// A screen that shows one background picture.
+class OnePictureShown : public VisualStateHost {
+ public:
+  void CaptureScreen(ScreenSnapshot* out) override {
+    *out = ScreenSnapshot{};
+    out->layers[0].in_use = true;
+    out->layers[0].image = "room";
+  }
+};
+
+// A line whose screen copy was never taken shows, in the backlog, the
+// picture it was shown over, fitted into the thumbnail on black.
+TEST_F(BacklogTest, ALineWithoutAScreenCopyShowsThePictureItWasShownOver) {
+  testing::WritePicture(m_program, "room", 8, 8, 0xFFFF0000);
+  StorageResolver::Instance().SetBaseDir(m_program);
+  OnePictureShown screen;
+  SetVisualStateHost(&screen);
+  PushLine("one", 1);
+  SetVisualStateHost(nullptr);
+  std::vector<std::uint8_t> pixels;
+  std::int32_t w = 0, h = 0;
+  const bool drawn = Backlog::GetThumbnail(0, &pixels, &w, &h);
+  StorageResolver::Instance().Reset();
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(w, 256);
+  ASSERT_EQ(h, 144);
+  const std::uint8_t* centre = pixels.data() + (static_cast<std::size_t>(72) * 256 + 128) * 4;
+  EXPECT_EQ(centre[2], 255);  // red
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_EQ(pixels[2], 0);  // the black around it
+}
 
 TEST_F(BacklogTest, PushKeepsNewestAndSkipsTheRepeatedLine) {
   PushLine("one", 1);

@@ -149,12 +149,9 @@ TEST_F(ShowTextTest, ImageStyleUsesTwoPopups) {
 
 TEST_F(ShowTextTest, FadeOpacityStepsToTheClampedTarget) {
   SetBackgroundOpacity(1.0f);
-  ApiAnswer a = FadeMessageWindowOpacity(0.25, 0, 3);
-  EXPECT_FALSE(a.error);
-  EXPECT_EQ(a.text, "System.messageWindow.fadeOpacity from 1.000000 to 0.250000 in 0ms");
+  EXPECT_EQ(FadeMessageWindowOpacity(0.25, 0, 3), "System.messageWindow.fadeOpacity from 1.000000 to 0.250000 in 0ms");
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.25f);
-  a = FadeMessageWindowOpacity(7, -5, 0);
-  EXPECT_EQ(a.text, "System.messageWindow.fadeOpacity from 0.250000 to 1.000000 in 0ms");
+  EXPECT_EQ(FadeMessageWindowOpacity(7, -5, 0), "System.messageWindow.fadeOpacity from 0.250000 to 1.000000 in 0ms");
 }
 
 TEST_F(ShowTextTest, TypewriterPausesAndSpeedRules) {

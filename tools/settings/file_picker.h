@@ -16,8 +16,6 @@ namespace torvex_tools {
 inline constexpr std::uint32_t kOfnNoValidate = 0x00000100;
 inline constexpr std::uint32_t kOfnPathMustExist = 0x00000800;
 inline constexpr std::uint32_t kOfnFileMustExist = 0x00001000;
-inline constexpr std::uint32_t kOfnNoDereferenceLinks = 0x00100000;
-inline constexpr std::uint32_t kOfnDontAddToRecent = 0x02000000;
 
 struct OpenFileRequest {
   void* owner = nullptr;         ///< a window of this process, or null
@@ -25,14 +23,8 @@ struct OpenFileRequest {
   std::uint32_t filterIndex = 0;  ///< in/out, 1-based; 0 or past the list: the first
   std::u16string file;           ///< in: start name or path; out: the chosen path
   std::uint32_t maxFile = 260;   ///< characters the caller's buffer holds, NUL included
-  std::u16string fileTitle;      ///< out: name part, when maxFileTitle > 0
-  std::uint32_t maxFileTitle = 0;
-  std::u16string initialDir;
   std::u16string title;
   std::uint32_t flags = 0;
-  std::uint16_t fileOffset = 0;     ///< out
-  std::uint16_t fileExtension = 0;  ///< out
-  std::u16string defExt;
 };
 
 /// What the dialog is shown with.
@@ -42,7 +34,6 @@ struct FilePickerView {
   std::u16string startFolder;  ///< empty when no candidate exists
   std::u16string fileName;     ///< proposed name, may be empty
   std::u16string title;
-  std::u16string defaultExtension;
   bool fileMustExist = false;
   bool pathMustExist = false;
   bool noValidate = false;

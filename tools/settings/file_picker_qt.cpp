@@ -51,7 +51,6 @@ std::u16string StartFolder(const OpenFileRequest& request, const std::u16string&
   if (IsFolder(request.file)) return request.file;
   const std::u16string parent = ParentOfPath(request.file);
   if (IsFolder(parent)) return parent;
-  if (IsFolder(request.initialDir)) return request.initialDir;
   const std::u16string exe_folder = torvex::Utf8ToWide(torvex::GetExeDirectory());
   return IsFolder(exe_folder) ? exe_folder : std::u16string();
 }
@@ -80,7 +79,6 @@ bool RunQtDialog(const OpenFileRequest& request, const FilePickerView& view, std
     dialog.selectNameFilter(filters.at(static_cast<qsizetype>(view.typeIndex - 1)));
   }
   if (!view.title.empty()) dialog.setWindowTitle(ToQ(view.title));
-  if (!view.defaultExtension.empty()) dialog.setDefaultSuffix(ToQ(view.defaultExtension));
   if (!view.startFolder.empty()) dialog.setDirectory(ToQ(view.startFolder));
   if (!view.fileName.empty()) dialog.selectFile(ToQ(view.fileName));
   if (dialog.exec() != QDialog::Accepted) return false;
@@ -120,7 +118,6 @@ bool ShowOpenFileDialog(OpenFileRequest* request, const std::u16string& preferre
   view.types = FilterPairs(request->filter);
   view.typeIndex = request->filterIndex == 0 || request->filterIndex > view.types.size() ? 1 : request->filterIndex;
   view.title = request->title;
-  view.defaultExtension = request->defExt;
   view.fileMustExist = (request->flags & kOfnFileMustExist) != 0;
   view.pathMustExist = (request->flags & kOfnPathMustExist) != 0;
   view.noValidate = (request->flags & kOfnNoValidate) != 0;
@@ -137,17 +134,8 @@ bool ShowOpenFileDialog(OpenFileRequest* request, const std::u16string& preferre
   if (!picked) return false;
   if (type_index != 0) request->filterIndex = type_index;
   if (chosen.empty() || chosen.size() >= kMaxChosenPath) return false;
-  const std::size_t separator = LastSeparator(chosen);
-  const std::size_t offset = separator == std::u16string::npos ? 0 : separator + 1;
-  const std::size_t dot = chosen.find_last_of(u'.');
-  const std::size_t extension = dot != std::u16string::npos && dot >= offset ? dot + 1 : chosen.size();
   if (static_cast<std::size_t>(request->maxFile) < chosen.size() + 1) return false;
   request->file = chosen;
-  request->fileOffset = static_cast<std::uint16_t>(offset);
-  request->fileExtension = static_cast<std::uint16_t>(extension);
-  if (request->maxFileTitle > 0) {
-    request->fileTitle = chosen.substr(offset, request->maxFileTitle - 1);
-  }
   return true;
 }
 

@@ -269,7 +269,6 @@ SaveIdEntry ClassifySaveIdFile(ISystemDataIdReader* reader, const std::u16string
                                std::uint64_t size, std::string_view work_id) {
   SaveIdEntry entry;
   entry.name = name;
-  entry.path = path;
   entry.size = size;
   const bool has_work_id = !work_id.empty();
 

@@ -33,7 +33,6 @@ enum class SaveIdVerdict : int { ThisWork = 0, OtherId = 1, NoIdOlder = 2, NotCh
 
 struct SaveIdEntry {
   std::u16string name;  ///< file name without folder
-  std::u16string path;  ///< folder plus name
   std::uint64_t size = 0;
   SaveIdFileKind kind = SaveIdFileKind::NotSave;
   SaveIdReadStatus status = SaveIdReadStatus::NoId;

@@ -89,7 +89,7 @@ bool FadeOpacity(ApiCall& c) {
   }
   double target = 1.0;
   if (!c.FiniteReal(0, 1.0, &target)) return c.Fail("System.messageWindow.fadeOpacity failed");
-  return c.Ok(FadeMessageWindowOpacity(target, c.Int(1, 0), c.Int(2, 30)).text);
+  return c.Ok(FadeMessageWindowOpacity(target, c.Int(1, 0), c.Int(2, 30)));
 }
 
 bool SetFont(ApiCall& c) {

@@ -74,8 +74,9 @@ BgEasing GetBgEasing();
 struct SlideWipeState {
   bool active = false;
   std::int32_t texture = 0, width = 0, height = 0;
-  float alpha = 1.0f;
   std::int32_t offsetX = 0, offsetY = 0;
+  /// The outgoing picture slides out whole, never faded.
+  static constexpr float kAlpha = 1.0f;
 };
 const SlideWipeState& GetSlideWipeState();
 /// Sets the scenario background while the old one slides out (direction 0

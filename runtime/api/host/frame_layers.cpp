@@ -93,7 +93,7 @@ void ComposeSlideWipe(const CompositionFrame& frame, const SlideWipeState& wipe)
   const int w = RoundHalfUp(wipe.width * k), h = RoundHalfUp(wipe.height * k);
   const int x = (frame.width - w) / 2 + wipe.offsetX;
   const int y = GetLetterboxOffsetY(frame.height, h, frame.scaleMode) + wipe.offsetY;
-  EmitComposedSprite(frame, LayerSprite(frame, wipe.texture, x, y, w, h, wipe.alpha));
+  EmitComposedSprite(frame, LayerSprite(frame, wipe.texture, x, y, w, h, SlideWipeState::kAlpha));
 }
 
 void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sp) {

@@ -455,9 +455,6 @@ bool TickSpeakerFocus(double now) {
     f.dirty = false;
     return true;
   }
-  for (const SpeakerDimEntry& e : f.entries) {
-    if (e.active && e.level != e.target && now - e.start_time < f.fade_ms) return true;
-  }
   return SpeakerFocus::Get().IsFading(now);
 }
 

@@ -1,6 +1,10 @@
 #include "runtime/api/host/message_aid_hooks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
@@ -11,6 +15,7 @@
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_face.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/reading_settings.h"
 #include "runtime/text/face_bitmap.h"
@@ -70,6 +75,16 @@ void InstallMessageAidHooks() {
   };
   config.get_reading_var = [](const std::string& key, std::int32_t* value) {
     return ReadingSettings::Instance().GetVar(key, value);
+  };
+  // config.sysBtnAutoHide off (a settings screen) keeps the system buttons
+  // shown: they are locked, as the lock button does.
+  config.set_buttons_locked = &SetButtonsLocked;
+  // The reading aids are saved with the settings: every export of the
+  // settings into the config.* variables carries them too.
+  config.export_reading_vars = [](const std::function<void(const std::string& name, std::int32_t value)>& store) {
+    std::map<std::string, std::int32_t> vars;
+    ReadingSettings::Instance().ExportToVars(&vars);
+    for (const auto& [name, value] : vars) store(name, value);
   };
 }
 

@@ -1,7 +1,8 @@
 // The window side of the reading aids and the message aids: text-scale and
 // repaint on a reading-aid change, the face window image on a face change,
 // the background movie layer on a movie request, the stands the face link
-// reads and the config.* reading variables. Installed once at start-up.
+// reads, the config.* reading variables and the system buttons' auto-hide
+// setting. Installed once at start-up.
 #pragma once
 
 namespace torvex {

@@ -408,6 +408,14 @@ void InstallWindowSettingHooks() {
   UserConfigHooks& hooks = GetUserConfigHooks();
   hooks.set_window_resizable = [](bool on) { SetWindowResizable(on); };
   hooks.set_window_top_most = [](bool on) { SetWindowTopMost(on); };
+  // config.windowSize answers the size the player sees: the live client
+  // area of a window that does not cover its monitor.
+  hooks.window_client_size = [](int* width, int* height) {
+    MainWindow* main = GetMainWindow();
+    if (main == nullptr || main->platform() == nullptr || IsWindowFullscreen(main)) return false;
+    main->platform()->GetClientSize(width, height);
+    return true;
+  };
   if (MainWindow* window = GetMainWindow()) {
     window->hooks().attach_menu_bar = [] { AttachMenuBar(GetMainWindow()); };
     window->hooks().set_screen_mode = &SwitchScreenMode;

@@ -71,9 +71,8 @@ WindowHandle HostWindow::Stored() { return g_host_handle.load(); }
 void HostWindow::Set(WindowHandle handle) { g_host_handle.store(handle); }
 
 std::string DescribeMenuBarState(const MainMenuState& state) {
-  std::string out = "feature=";
-  out += state.feature ? "1" : "0";
-  out += " visible=";
+  // The menu-bar feature is always built in: its field reads 1.
+  std::string out = "feature=1 visible=";
   out += state.visible ? "1" : "0";
   out += " manualHidden=";
   out += state.manual_hidden ? "1" : "0";

@@ -51,7 +51,6 @@ struct MenuBarFlags {
 
 /// Menu-bar state of the main window.
 struct MainMenuState {
-  bool feature = true;
   bool visible = false;        ///< the band is attached
   bool always_show = true;     ///< menu-bar mode AlwaysShow
   bool auto_hide = false;

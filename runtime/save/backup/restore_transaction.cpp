@@ -226,7 +226,7 @@ class RestoreSession final {
   /// Writes the journal of this run with the given state.
   bool WriteJournal(bool rollback);
   void RemoveJournal();
-  RestoreOutcome Outcome() const { return RestoreOutcome{m_code, m_message, m_outcomeKept, m_files}; }
+  RestoreOutcome Outcome() const { return RestoreOutcome{m_code, m_message, m_outcomeKept}; }
 
   RestoreFileOps& m_ops;
   const RestoreParams& m_params;
@@ -239,7 +239,6 @@ class RestoreSession final {
   std::int32_t m_code = -1;
   std::string m_message;
   std::string m_outcomeKept;
-  std::uint32_t m_files = 0;
 };
 
 std::set<std::string> RestoreSession::IncludedFolded(const std::string& folder, bool only_included) {
@@ -509,7 +508,6 @@ RestoreOutcome RestoreSession::Apply(const std::vector<BackupEntry>& entries) {
       m_touched = true;
       if (!moved) return FailAndRollBack("セーブのファイルを書けませんでした: " + entry->name);
       area.movedIn.insert(AsciiToLower(entry->name));
-      ++m_files;
     }
   }
   // 10. verification

@@ -35,7 +35,6 @@ struct RestoreOutcome {
   std::int32_t code = -1;
   std::string message;
   std::string keptFolder;  ///< set once every current file was copied aside
-  std::uint32_t files = 0;
 };
 
 RestoreOutcome RunRestore(saveload::RestoreFileOps& ops, const RestoreParams& params,

@@ -105,8 +105,6 @@ std::vector<std::uint8_t> WriteSoundSettings(const SoundSettings& settings) {
   return out;
 }
 
-void ResetSpeakerFocusEntries(SpeakerFocusState& focus) { focus.entries.fill(SpeakerDimEntry{}); }
-
 // SPF1 := u8 version, u8 on, u8 percent, u16 fade ms, u8 keep, u8 flags, u16 n, n bytes id
 bool RestoreSpeakerFocus(SpeakerFocusState& focus, const std::uint8_t* data, std::size_t size) {
   if (size <= 8 || data[0] == 0) return false;
@@ -124,7 +122,6 @@ bool RestoreSpeakerFocus(SpeakerFocusState& focus, const std::uint8_t* data, std
     return b < 0x20 || b == 0x7F;
   });
   focus.speaker = control ? std::string() : LowerAscii(id);
-  ResetSpeakerFocusEntries(focus);
   focus.dirty = true;
   return true;
 }

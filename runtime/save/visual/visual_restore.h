@@ -18,7 +18,6 @@ bool RestoreSoundSettings(SoundSettings& settings, const std::uint8_t* data, std
 bool RestoreSpeakerFocus(SpeakerFocusState& focus, const std::uint8_t* data, std::size_t size);
 bool RestoreCharacterTransforms(StandMotionArray& transforms, const std::uint8_t* data, std::size_t size);
 void ResetSoundSettings(SoundSettings& settings);
-void ResetSpeakerFocusEntries(SpeakerFocusState& focus);
 void ResetAllCharacterTransforms(StandMotionArray& transforms);
 /// Pushes the four volumes to the audio backends.
 void PushSoundVolumes(const SoundSettings& settings);

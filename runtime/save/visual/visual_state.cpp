@@ -798,7 +798,6 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     focus.speaker_set = false;
     focus.speaker_named = false;
     focus.speaker.clear();
-    ResetSpeakerFocusEntries(focus);
     focus.dirty = true;
   }
   if (!applied("SFC1")) {

@@ -65,7 +65,6 @@ TEST_F(RestoreRun, SwapsTheFilesAndKeepsTheOldOnesAside) {
   const RestoreOutcome outcome = RunRestore(ops, Params(), m_entries);
   ASSERT_EQ(outcome.code, 1) << outcome.message;
   EXPECT_EQ(outcome.message, "");
-  EXPECT_EQ(outcome.files, 3u);
   EXPECT_EQ(outcome.keptFolder, m_save + "/restore_before/" + kTag);
   EXPECT_EQ(Live(), m_new);
   EXPECT_EQ(ReadFolder(outcome.keptFolder), m_old);
@@ -77,7 +76,6 @@ TEST_F(RestoreRun, EmptyBackupClearsTheSaveData) {
   saveload::RestoreFileOpsReal ops;
   const RestoreOutcome outcome = RunRestore(ops, Params(), {});
   ASSERT_EQ(outcome.code, 1) << outcome.message;
-  EXPECT_EQ(outcome.files, 0u);
   EXPECT_TRUE(Live().empty());
   EXPECT_EQ(ReadFolder(outcome.keptFolder), m_old);
 }

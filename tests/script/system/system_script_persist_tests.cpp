@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/pump.h"
+#include "runtime/api/host/message_aid_hooks.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "platform/files.h"
 #include "runtime/core/user_config.h"
@@ -15,7 +17,10 @@
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/reading_settings.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/game2d_system_hooks.h"
 #include "runtime/save/slots/slot_series.h"
@@ -299,6 +304,45 @@ TEST_F(PersistTest, ConfigVariablesPastTheSectionsCapAreRefusedAndTheSaveKeepsEv
   EXPECT_EQ(Find(list, "config.old99"), 99);
   EXPECT_EQ(Find(list, "config.v" + std::to_string(kept - 1)), 1);
   EXPECT_EQ(Find(list, "config.v" + std::to_string(kept)), -999);
+}
+
+// A reading aid the settings screen changed (the Reading object) is saved
+// with the other settings, and a later start finds it in the system save.
+TEST_F(PersistTest, ReadingAidsAreSavedWithTheOtherSettings) {
+  InstallMessageAidHooks();
+  SystemScriptEngine& e = *m_engine;
+  e.RestoreConfigVars();
+  ReadingSettings& reading = ReadingSettings::Instance();
+  const int before = reading.textScale;
+  reading.SetTextScale(3);
+  SetScriptVarInt("config.msgSkipMode", 1);
+  FlushScriptPersistentState();
+  EXPECT_EQ(Find(SavedConfig(), "config.textScale"), 3);
+  reading.SetTextScale(before);
+  GetUserConfigHooks().export_reading_vars = nullptr;
+}
+
+// Turning "skip unread text" off while skip mode runs over an unread line
+// ends skip mode at once.
+TEST_F(PersistTest, TurningUnreadSkippingOffEndsSkipModeOverAnUnreadLine) {
+  SetScriptVarInt("config.skip", 1);
+  messageShown = true;
+  currentLineRead = false;
+  SetSkipMode(true);
+  SetScriptVarInt("config.skip", 0);
+  EXPECT_FALSE(GetSkipMode());
+  messageShown = false;
+  SetSkipMode(false);
+}
+
+// The settings screen's "hide the system buttons" switch locks and unlocks
+// them as the lock button does.
+TEST_F(PersistTest, TheButtonsAutoHideSettingLocksAndUnlocksTheSystemButtons) {
+  InstallMessageAidHooks();
+  SetScriptVarInt("config.sysBtnAutoHide", 0);
+  EXPECT_TRUE(GetButtonsLocked());
+  SetScriptVarInt("config.sysBtnAutoHide", 1);
+  EXPECT_FALSE(GetButtonsLocked());
 }
 
 class SeriesTest : public PersistTest {

@@ -43,7 +43,6 @@ TEST_F(FilePickerTest, ChosenPathFillsTheRequest) {
   request.filter = kFilter;
   request.filterIndex = 7;
   request.file = u"systemdata.dat";
-  request.maxFileTitle = 5;
   const std::u16string chosen = m_root + u"/saves/my.settings.txt";
   Choose(chosen);
   ASSERT_TRUE(ShowOpenFileDialog(&request, m_root + u"/saves"));
@@ -53,9 +52,6 @@ TEST_F(FilePickerTest, ChosenPathFillsTheRequest) {
   EXPECT_EQ(m_view.fileName, u"systemdata.dat");
   EXPECT_EQ(request.file, chosen);
   EXPECT_EQ(request.filterIndex, 2u);
-  EXPECT_EQ(request.fileOffset, chosen.size() - 15);
-  EXPECT_EQ(request.fileExtension, chosen.size() - 3);
-  EXPECT_EQ(request.fileTitle, u"my.s");
 }
 
 TEST_F(FilePickerTest, StartFolderFallsBackToTheProgramFolder) {
@@ -64,11 +60,6 @@ TEST_F(FilePickerTest, StartFolderFallsBackToTheProgramFolder) {
   Choose(m_root + u"/saves/a");
   ASSERT_TRUE(ShowOpenFileDialog(&request, m_root + u"/gone"));
   EXPECT_EQ(m_view.startFolder, torvex::Utf8ToWide(torvex::GetExeDirectory()));
-  EXPECT_EQ(request.fileExtension, request.file.size());  // the only dot is in no name
-
-  Choose(m_root + u"/x.y/name");
-  ASSERT_TRUE(ShowOpenFileDialog(&request, {}));
-  EXPECT_EQ(request.fileExtension, request.file.size());
 }
 
 TEST_F(FilePickerTest, PathLongerThanTheBufferAnswersFalse) {

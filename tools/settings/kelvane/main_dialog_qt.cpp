@@ -215,7 +215,6 @@ void MainDialog::Initialise() {
   const QRect host = HostRect();
   for (PageBase* page : m_page_list) {
     page->model = m_model;
-    page->info = m_model;
     page->texts = m_gui_texts.loaded ? &m_gui_texts : nullptr;
     if (!page->CreatePageWindow(this) || !page->window) continue;
     page->window->setGeometry(host);

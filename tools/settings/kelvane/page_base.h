@@ -59,7 +59,6 @@ class PageBase {
   QWidget* window = nullptr;
   SettingsModel* model = nullptr;
   const ToolTextTable* texts = nullptr;  ///< null when the GUI text file was not read
-  SettingsModel* info = nullptr;
   bool layoutCaptured = false;
   int capturedWidth = 0;
   int capturedHeight = 0;
