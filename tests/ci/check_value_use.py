@@ -209,6 +209,43 @@ KEPT = {
     "torvex::sysgfx::SystemTextStyle::shadowY": (
         "a style option of the text backend; its one caller, the transition caption, leaves it off",
         None),
+    "torvex::RenderCore::Retired::resource": (
+        "false hit: an owner kept for its lifetime: it holds the texture until the GPU fence passes",
+        None),
+    "torvex::RenderCore::UploadInFlight::list": (
+        "false hit: an owner kept for its lifetime: it holds the upload's list until the GPU fence passes",
+        None),
+    "torvex::RenderCore::UploadInFlight::upload": (
+        "false hit: an owner kept for its lifetime: it holds the staging buffer until the GPU fence passes",
+        None),
+    "torvex::RenderCore::InFlight::refs": (
+        "false hit: an owner kept for its lifetime: it holds a drawn frame's textures until the GPU fence passes",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::thread_count": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::drawn": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::hidden": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::stages_applied": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::fit_height": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::fit_width": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::ScalingFilterSettings::lanczosLobes": (
+        "stored only; the Lanczos filter draws with its own fixed lobes",
+        None),
+    "torvex::ScalerSprite::allowUpscale": (
+        "the fit's enlarging switch; the render core always lets a picture grow (1)",
+        None),
+    "vk2d::SpriteView2D::rotation": ("the batch view's turn in radians; the 2D hosts' cameras never turn (0)", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
