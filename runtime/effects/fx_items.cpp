@@ -313,7 +313,7 @@ std::uint32_t FxTickNow() { return static_cast<std::uint32_t>(NowMs()); }
 int FxItemsExpire(std::uint32_t now) {
   std::vector<std::string> over;
   for (const FxItem& i : Items()) {
-    if (!i.animated || i.looping || i.inOpenBatch) continue;
+    if (!i.animated || i.inOpenBatch) continue;
     // The age as a signed 32-bit difference: right across the clock's wrap.
     const auto age = static_cast<std::int64_t>(static_cast<std::int32_t>(now - i.startTick));
     const std::int64_t end = static_cast<std::int64_t>(i.delay) + i.fadeIn + i.hold + i.fadeOut;
@@ -343,7 +343,6 @@ void FxInstallShapeItem(const std::string& name, std::int32_t texture_id, std::i
                         float x, float y) {
   FxItemDestroy(name);
   FxItem& item = FxItemCreate(name, texture_id, width, height);
-  item.shape = true;
   item.x = x;
   item.y = y;
 }

@@ -22,7 +22,6 @@ struct FxItem {
   std::int32_t width = 0, height = 0;
   /// Shape and script-image items: the top-left corner in client pixels.
   float x = 0.0f, y = 0.0f;
-  bool shape = false;  ///< a shape item built from coverage
   /// A picture of the scene-transition players, laid out in its own design
   /// space; invisible (manualAlpha 0) until they set its parameters.
   bool manual = false;
@@ -39,8 +38,8 @@ struct FxItem {
   std::int32_t frameInterval = 0;         ///< ms per frame
   std::uint32_t frameStartTick = 0;
   /// A timed item: after delay + fade-in + hold + fade-out from its start it
-  /// is removed, unless it loops.
-  bool animated = false, looping = false;
+  /// is removed.
+  bool animated = false;
   std::uint32_t startTick = 0;  ///< FxTickNow when its clock (re)started
   std::int32_t delay = 0, fadeIn = 0, hold = 0, fadeOut = 0;
   std::int32_t easing = 1;  ///< an ApplyEaseCurve curve
@@ -127,7 +126,7 @@ bool DrawFxManualItem(const FxItem& item, std::int32_t client_width, std::int32_
                       const std::function<std::int32_t(const std::string&)>& rule_texture, SystemUiSprite* sprite);
 /// Removes an item with its textures.
 void FxItemDestroy(const std::string& name);
-/// Removes the timed, non-looping, started items whose time is over at
+/// Removes the timed, started items whose time is over at
 /// `now`, with their textures; answers how many went.
 int FxItemsExpire(std::uint32_t now);
 /// Moves the start of every item that is neither a manual picture nor has

@@ -18,7 +18,6 @@ struct ChannelState {
   bool fade_held = false;
   bool lip_auto = true;  // on at start
   std::unordered_map<std::string, bool> lip_active;  // character id to lip sync on
-  LastVoice last_voice;
 };
 
 ChannelState& Channels() {
@@ -107,14 +106,6 @@ void BgMovieLayer::Stop() {
 }
 const BgMovieLayerState& BgMovieLayer::State() { return g_bg_movie_layer; }
 int BgMovieLayer::StartCount() { return g_bg_movie_starts; }
-
-void RememberLastVoice(const std::string& file, const std::string& chara) { Channels().last_voice = {file, chara}; }
-
-LastVoice TakeLastVoice() {
-  LastVoice voice = Channels().last_voice;
-  Channels().last_voice = {};
-  return voice;
-}
 
 bool GetLipSyncAutoEnabled() { return Channels().lip_auto; }
 void SetLipSyncAutoEnabled(bool on) { Channels().lip_auto = on; }

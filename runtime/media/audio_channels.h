@@ -100,14 +100,6 @@ const BgMovieLayerState& State();
 int StartCount();
 }  // namespace BgMovieLayer
 
-/// The voice the next backlog entry takes over.
-void RememberLastVoice(const std::string& file, const std::string& chara);
-struct LastVoice {
-  std::string file;
-  std::string chara;
-};
-LastVoice TakeLastVoice();
-
 bool GetLipSyncAutoEnabled();
 void SetLipSyncAutoEnabled(bool on);
 /// The lip-sync table: character id (exact text) to on; absent reads off.

@@ -146,7 +146,7 @@ void ApplyVoiceVolume() {
 }
 
 void ApplyMovieVolume() {
-  if (GetPlayerVolumes().movie_volume_set) SetMovieVolume(MovieGain());
+  if (GetPlayerVolumes().movie_volume_set) SendMovieGain();
 }
 
 bool SetMasterVolume(int volume) {

@@ -37,7 +37,6 @@ void MotionLayers::CollectSprites(std::vector<SystemUiSprite>* sprites, std::int
         MakeSystemUiSprite(item.texture, offset_x + MotionLayerRound(s, item.x), offset_y + MotionLayerRound(s, item.y),
                            width, height, std::clamp(item.opacity, 0.0f, 1.0f), filter);
     sprite.requireSize = 1;
-    sprite.modelTexture = 1;
     sprites->push_back(sprite);
   }
 }

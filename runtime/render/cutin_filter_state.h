@@ -87,7 +87,6 @@ struct CutInSlot {
   int z = 0;
   bool above = false;
   int opacity = 100;
-  bool shown_at_once = true;
   double appear_time = 0.0;
   double start_time = 0.0;
 };
@@ -105,7 +104,6 @@ struct CutInSplitEntry {
   int out_ms = 200;
   int z = 0;
   bool above = false;
-  bool shown_at_once = false;
   double start_time = 0.0;
 };
 

@@ -376,6 +376,7 @@ void ComposeDrawCanvas(std::vector<SystemUiSprite>* list, int width, int height,
   DrawCanvas& canvas = GetDrawCanvas();
   CanvasTextureCache& cache = GetCanvasTextureCache();
   cache.composedRevision = canvas.revision;
+  cache.dirty = false;
   if ((canvas.shapes.empty() && canvas.flattened.empty()) || width <= 0 || height <= 0) return;
   const double s = std::min(static_cast<double>(width) / canvas.width, static_cast<double>(height) / canvas.height);
   const int e = RoundHalfUp(canvas.width * s), f = RoundHalfUp(canvas.height * s);
@@ -395,7 +396,6 @@ void ComposeDrawCanvas(std::vector<SystemUiSprite>* list, int width, int height,
   sprite.height = f;
   sprite.samplerMode = (tw != e || th != f) ? 2 : -1;
   list->push_back(sprite);
-  cache.dirty = false;
 }
 
 }  // namespace torvex

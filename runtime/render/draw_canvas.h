@@ -96,7 +96,7 @@ struct CanvasTextureCache {
   CanvasTextureEntry screen;
   std::map<int, CanvasTextureEntry> targets;
   std::uint64_t composedRevision = 0;
-  bool dirty = false;
+  bool dirty = false;  ///< a target went: the next frame tick composes again
 };
 CanvasTextureCache& GetCanvasTextureCache();
 

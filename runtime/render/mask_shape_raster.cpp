@@ -41,10 +41,10 @@ void ShadeRows(const MaskSlot& slot, const ShapeExtent& e, int first, int end, d
                double soft, double pixel, MaskShapeBitmap* out) {
   const double hw = e.w / 2, hh = e.h / 2;
   for (int i = first; i < end; ++i) {
-    const double ly = (i - 2 + 0.5) * ph;
+    const double ly = (i - MaskShapeBitmap::kBorder + 0.5) * ph;
     const double y = ly - hh;
     for (int k = 0; k < out->width; ++k) {
-      const double lx = (k - 2 + 0.5) * pw;
+      const double lx = (k - MaskShapeBitmap::kBorder + 0.5) * pw;
       const double x = lx - hw;
       double d = 0;
       switch (slot.shape) {
@@ -112,9 +112,8 @@ bool RasterizeMaskShape(const MaskSlot& slot, MaskShapeBitmap* out) {
   const double s = 2.0 * m > cap ? cap / m : 2.0;
   const int iw = std::max(8, static_cast<int>(std::ceil(e.w * s)));
   const int ih = std::max(8, static_cast<int>(std::ceil(e.h * s)));
-  out->border = 2;
-  out->width = iw + 4;
-  out->height = ih + 4;
+  out->width = iw + 2 * MaskShapeBitmap::kBorder;
+  out->height = ih + 2 * MaskShapeBitmap::kBorder;
   out->pixels.assign(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height) * 4, 255);
 
   const double pw = e.w / iw, ph = e.h / ih;

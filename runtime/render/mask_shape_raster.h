@@ -13,7 +13,7 @@ namespace torvex {
 struct MaskShapeBitmap {
   std::int32_t width = 0;  ///< border included
   std::int32_t height = 0;
-  std::int32_t border = 2;
+  static constexpr std::int32_t kBorder = 2;  ///< transparent pixels on each side
   std::vector<std::uint8_t> pixels;  ///< rows top to bottom, B G R A
 };
 

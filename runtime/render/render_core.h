@@ -67,7 +67,6 @@ struct SystemUiSprite {
   std::int32_t commandArg = 0;
   std::int32_t edgeCount = 0;
   float edges[6] = {};
-  std::uint8_t modelTexture = 0;  ///< the texture belongs to a model library
 };
 
 /// A plain textured rectangle in client pixels.
@@ -640,7 +639,7 @@ class RenderCore final : public ImageTextureSink {
   // device loss (main mutex)
   std::uint8_t m_lost_pending = 0, m_warp_next = 0, m_tearing_refused = 0;
   std::int32_t m_last_lost_hr = 0;
-  std::uint32_t m_lost_since = 0, m_last_recovery = 0, m_last_present_fail_log = 0, m_last_present_resize = 0;
+  std::uint32_t m_last_recovery = 0, m_last_present_fail_log = 0, m_last_present_resize = 0;
   std::int32_t m_recovery_attempts = 0;
   std::atomic<bool> m_device_hung{false};
   bool m_simulate_read = false;

@@ -767,7 +767,6 @@ void RenderCore::Present() {
       m_warp_next = 0;
       m_last_recovery = 0;
       m_recovery_attempts = 0;
-      m_lost_since = 0;
       return;
     }
     const std::uint32_t now = RenderTransitionTickMs();
@@ -790,7 +789,6 @@ void RenderCore::Present() {
       m_warp_next = 0;
       m_last_recovery = 0;
       m_recovery_attempts = 0;
-      m_lost_since = now;
     }
     m_last_lost_hr = hr;
     if (m_multi_core.enabled) {

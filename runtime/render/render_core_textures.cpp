@@ -131,10 +131,7 @@ void RenderCore::ReleaseFinishedUploads() {
 
 void RenderCore::NoteDeviceLost(GpuResult hr, const char* where) {
   if (!IsLostCode(hr)) return;
-  if (!m_lost_pending) {
-    m_lost_pending = 1;
-    m_lost_since = RenderTransitionTickMs();
-  }
+  m_lost_pending = 1;
   m_last_lost_hr = hr;
   if (m_multi_core.enabled) {
     m_multi_core.enabled = 0;

@@ -373,8 +373,6 @@ struct RenderCoreScaler::DrawRecord {
   float colorScale = 1;
   std::uint8_t skipColorVision = 0;
   std::uint32_t texture_slot = 0;
-  std::uint8_t alphaBlend = 0;
-  std::int32_t blend = 0;
   int sampler_index = 0;
   float rotation[4] = {1, 0, 1, 0};
   float quad[4] = {};  ///< the scissor rectangle in fractions of the target: the quad drawn
@@ -893,8 +891,6 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     r.colorAdjust = s.colorAdjust;
     r.colorScale = s.colorScale;
     r.skipColorVision = s.skipColorVision;
-    r.alphaBlend = s.alphaBlend;
-    r.blend = s.blend;
     r.sampler_index = s.sampler == 0 ? 1 : (s.sampler == 2 ? 2 : 0);
     if (rotated) {
       r.sampler_index = 3;

@@ -286,7 +286,6 @@ std::string VoiceCharaId(const std::string& file) {
 
 bool PlayPlainVoice(CommandContext& ctx, const std::string& file) {
   voicePlayedForLine = true;
-  SERVICE(RememberLastVoice, file, std::string());
   SERVICE(Backlog::SetPendingVoice, file, std::string());
   const bool ok = AcceptAssetName(ctx.name, file) && SERVICE(Sound::Voice::Play, file);
   if (ok) SERVICE(NotifyVoicePlayed, file);
@@ -304,7 +303,6 @@ bool VoCommand(CommandContext& ctx) {
   const std::string& file = ctx.Arg(0);
   g_voice_chara.clear();
   const std::string id = ctx.ArgCount() >= 2 ? ctx.LowerArg(1) : VoiceCharaId(file);
-  SERVICE(RememberLastVoice, file, id);
   // The backlog row of the coming line keeps its voice for a replay, also
   // when the character is muted now.
   SERVICE(Backlog::SetPendingVoice, file, id);
@@ -336,7 +334,6 @@ bool VoSyncCommand(CommandContext& ctx) {
   if (files.empty()) return ctx.Reply(true, "vo_sync muted (all)");
   g_voice_chara = first_id;
   voicePlayedForLine = true;
-  SERVICE(RememberLastVoice, files[0], first_id);
   SERVICE(Backlog::SetPendingVoice, files[0], first_id);
   const bool ok = SERVICE(PlayVoiceSync, files, volumes);
   if (ok) {

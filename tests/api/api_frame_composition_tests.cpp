@@ -647,14 +647,15 @@ TEST_F(FrameComposition, MotionModelListsDrawAtTheirStages) {
   SetModelDrawStage(true, 1);
   GetHostScreen().surroundings.SetCompositionSize(1920, 1080);
   RebuildSystemUiSprites();
+  const auto is_model = [](const SystemUiSprite& s) { return s.textureId >= 901 && s.textureId <= 903; };
   std::vector<SystemUiSprite> models;
   for (const SystemUiSprite& s : m_target.Drawn()) {
-    if (s.modelTexture != 0) models.push_back(s);
+    if (is_model(s)) models.push_back(s);
   }
   SetModelDrawStage(true, 0);
   ResetModelDrawForTest();
   ASSERT_EQ(models.size(), 3u);
-  EXPECT_EQ(m_target.Drawn().front().modelTexture, 0) << "the background stays below the models";
+  EXPECT_FALSE(is_model(m_target.Drawn().front())) << "the background stays below the models";
   EXPECT_EQ((std::vector<int>{models[0].textureId, models[1].textureId, models[2].textureId}),
             (std::vector<int>{901, 902, 903}));
   EXPECT_EQ((std::vector<int>{models[1].x, models[1].y, models[1].width, models[1].height}),

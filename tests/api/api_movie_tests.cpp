@@ -12,7 +12,11 @@
 #include "api/api_test_util.h"
 #include "media/movie_test_fixture.h"
 #include "platform/clock.h"
+#include "runtime/api/host/mask_presenter.h"
+#include "runtime/effects/masks/layer_state_chunk.h"
+#include "runtime/effects/movie_layers.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/media/sound_settings.h"
 
 namespace torvex::testing {
 namespace {
@@ -141,6 +145,46 @@ TEST_F(MovieObject, TheRectangleIsSetAnimatedAndReset) {
   EXPECT_TRUE(Call("Movie", "setFullscreen"));
   EXPECT_EQ(Viewport(), (std::vector<int>{0, 0, 0, 0}));
   g_movie_object_clock = nullptr;
+}
+
+// The explicit movie of the scenario's movie_play is saved while the library
+// still plays it, and a restored state starts it again, loop flag and all.
+TEST_F(MovieObject, TheFrontMovieIsSavedWhileItPlaysAndStartsAgainOnRestore) {
+  MovieLayerRecord kept = std::move(GetMovieLayers());
+  GetMovieLayers() = MovieLayerRecord();
+  InstallMaskPresenter();
+  ASSERT_TRUE(Movie::Play("op.mp4", 0, 0, -1, true));
+  MovieLayers::SetFront("op.mp4", true);
+  EXPECT_TRUE(MovieLayers::IsFrontMoviePlaying());
+  ASSERT_TRUE(HasLayerStateToSave());
+  const std::vector<std::uint8_t> saved = WriteLayerState();
+
+  StopMovie();
+  SetMovieLoop(false);
+  EXPECT_FALSE(MovieLayers::IsFrontMoviePlaying()) << "the name alone is no playing movie";
+  EXPECT_FALSE(HasLayerStateToSave());
+  ASSERT_TRUE(ReadLayerState(saved.data(), saved.size()));
+  EXPECT_TRUE(PollQuenmoviePlaying());
+  EXPECT_EQ(GetCurrentMovieName(), "op.mp4");
+  EXPECT_TRUE(MovieDllBinding::Instance().Looping());
+  EXPECT_TRUE(MovieLayers::IsFrontMoviePlaying());
+  GetMovieLayers() = std::move(kept);
+}
+
+// The movie plays at the player's movie volume times the master volume, and
+// no movie gain reaches the library before the first movie volume call.
+TEST_F(MovieObject, TheMovieVolumeFollowsTheMasterVolumeOnceSet) {
+  GetPlayerVolumes() = PlayerVolumes();
+  ASSERT_TRUE(Movie::Play("op.mp4", 0, 0, -1, false));
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  ASSERT_TRUE(binding.SetVolume(70));
+  ASSERT_TRUE(SetMasterVolume(50));
+  EXPECT_EQ(binding.Volume(), 70) << "no movie volume call yet";
+  EXPECT_TRUE(Call("Movie", "setVolume", {Arg("80")}));
+  EXPECT_EQ(binding.Volume(), 40);
+  ASSERT_TRUE(SetMasterVolume(100));
+  EXPECT_EQ(binding.Volume(), 80);
+  GetPlayerVolumes() = PlayerVolumes();
 }
 
 }  // namespace

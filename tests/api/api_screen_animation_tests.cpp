@@ -297,8 +297,8 @@ TEST_F(ScreenAnimation, TimedFxItemsExpireAndOthersStay) {
   FxItem& timed = FxItemCreate("flash", 7, 8, 8);
   timed.animated = true;
   timed.delay = timed.fadeIn = timed.hold = timed.fadeOut = 100;
-  FxItem& loop = FxItemCreate("loop", 8, 8, 8);
-  loop.animated = loop.looping = true;
+  FxItem& batch = FxItemCreate("batch", 8, 8, 8);
+  batch.animated = batch.inOpenBatch = true;  // its clock starts when the batch closes
   FxItemCreate("still", 9, 8, 8);
 
   clock.AdvanceMs(399);
@@ -311,7 +311,7 @@ TEST_F(ScreenAnimation, TimedFxItemsExpireAndOthersStay) {
   EXPECT_EQ(FxItemFind("flash"), nullptr);
   EXPECT_EQ(released, std::vector<std::int32_t>{7});
   EXPECT_EQ(FxItems().size(), 2u);
-  FxItemDestroy("loop");
+  FxItemDestroy("batch");
   FxItemDestroy("still");
   before = Compositions();
   TickScreenAnimations();
@@ -410,6 +410,11 @@ TEST_F(ScreenAnimation, LayerAnimatorsRunTheTickersAndResyncChangedCanvases) {
   GetDrawCanvas().AddShape(1, 0, 0, 8, 8, 1, 255, 0, 0, 255);
   EXPECT_FALSE(UpdateRenderTargets());
   GetTitleState().showing = false;
+  EXPECT_TRUE(UpdateRenderTargets());
+  EXPECT_FALSE(UpdateRenderTargets());
+
+  // A destroyed target: composed again without its texture, once.
+  GetDrawCanvas().DestroyTarget(id);
   EXPECT_TRUE(UpdateRenderTargets());
   EXPECT_FALSE(UpdateRenderTargets());
   GetDrawCanvas() = DrawCanvas{};

@@ -323,6 +323,177 @@ KEPT = {
     "torvex::SelectItem::read": (
         "the read mark of a choice entry as the scenario hands it over; the window's list marks read entries by label",
         None),
+    # render, effects, media and dialogs
+    "torvex::battle::BattleFxServices::quakeStyle": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::quake": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::flash": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::clearShatter": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::clearShapes": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::particleName": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::stopParticles": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::shape": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::preloadSe": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::battle::BattleFxServices::shapeCacheStats": (
+        "a test stand-in for the engine's effect services; empty, the program's default, calls the engine's own",
+        None),
+    "torvex::VoiceLipSyncHooks::is_voice_playing": (
+        "a test stand-in; empty, the program's default, reads the voice level and drives the motion host",
+        None),
+    "torvex::VoiceLipSyncHooks::voice_level": (
+        "a test stand-in; empty, the program's default, reads the voice level and drives the motion host",
+        None),
+    "torvex::VoiceLipSyncHooks::set_value": (
+        "a test stand-in; empty, the program's default, reads the voice level and drives the motion host",
+        None),
+    "torvex::VoiceLipSyncHooks::set_enabled": (
+        "a test stand-in; empty, the program's default, reads the voice level and drives the motion host",
+        None),
+    "torvex::ConfirmAsked::look": (
+        "what a question shows, handed to the test stand-in of its window; a window takes its own request",
+        None),
+    "torvex::ConfirmAsked::key": (
+        "what a question shows, handed to the test stand-in of its window; a window takes its own request",
+        None),
+    "torvex::ConfirmAsked::caption": (
+        "what a question shows, handed to the test stand-in of its window; a window takes its own request",
+        None),
+    "torvex::ConfirmAsked::prompt": (
+        "what a question shows, handed to the test stand-in of its window; a window takes its own request",
+        None),
+    "torvex::ConfirmAsked::showDontAsk": (
+        "what a question shows, handed to the test stand-in of its window; a window takes its own request",
+        None),
+    "torvex::ConfirmAsked::suspendChoice": (
+        "what a question shows, handed to the test stand-in of its window; a window takes its own request",
+        None),
+    "torvex::VersionDialogStyle::mobileScale": ("stored only; the version view reads no mobile scale", None),
+    "torvex::VersionViewLayout::tabBar": (
+        "a rectangle of the layout record; the view paints and hit-tests the tabs one by one",
+        None),
+    "torvex::VersionViewLayout::sizeGrip": (
+        "a rectangle of the layout record; the frame's sizing border resizes the dialog",
+        None),
+    "torvex::emote::CharaRect::drawnH": (
+        "the drawn height kept beside the drawn width; emote placement scales by the width",
+        None),
+    "torvex::QuavenaAudio::Engine::Segment::flag": (
+        "stored only; a queued piece of music starts with looping off",
+        "Sound.pushBgmSegment"),
+    "torvex::SceneTransCover::enabled": (
+        "a field of the cover record, set up at its defaults; the cover shows the transition's own pictures",
+        None),
+    "torvex::SceneTransCover::image_id": (
+        "a field of the cover record, set up at its defaults; the cover shows the transition's own pictures",
+        None),
+    "torvex::SceneTransCover::scale": (
+        "a field of the cover record, set up at its defaults; the cover shows the transition's own pictures",
+        None),
+    "torvex::GraphicsManagerDrawRecord::texture_id": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::dst_height": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::dst_width": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::dst_x": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::dst_y": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::src_u0": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::src_u1": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::src_v0": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::src_v1": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::scale_x": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::scale_y": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::GraphicsManagerDrawRecord::opacity": (
+        "a field of the sprite record GraphicsManager_DrawSprite takes; that call draws nothing",
+        None),
+    "torvex::sysgfx::SystemTextStyle::bold": (
+        "a style option of the text backend; its one caller, the transition caption, leaves it off",
+        None),
+    "torvex::sysgfx::SystemTextStyle::shadow": (
+        "a style option of the text backend; its one caller, the transition caption, leaves it off",
+        None),
+    "torvex::sysgfx::SystemTextStyle::shadowColour": (
+        "a style option of the text backend; its one caller, the transition caption, leaves it off",
+        None),
+    "torvex::sysgfx::SystemTextStyle::shadowX": (
+        "a style option of the text backend; its one caller, the transition caption, leaves it off",
+        None),
+    "torvex::sysgfx::SystemTextStyle::shadowY": (
+        "a style option of the text backend; its one caller, the transition caption, leaves it off",
+        None),
+    "torvex::RenderCore::Retired::resource": (
+        "false hit: an owner kept for its lifetime: it holds the texture until the GPU fence passes",
+        None),
+    "torvex::RenderCore::UploadInFlight::list": (
+        "false hit: an owner kept for its lifetime: it holds the upload's list until the GPU fence passes",
+        None),
+    "torvex::RenderCore::UploadInFlight::upload": (
+        "false hit: an owner kept for its lifetime: it holds the staging buffer until the GPU fence passes",
+        None),
+    "torvex::RenderCore::InFlight::refs": (
+        "false hit: an owner kept for its lifetime: it holds a drawn frame's textures until the GPU fence passes",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::thread_count": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::drawn": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::hidden": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::stages_applied": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::fit_height": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::RenderCoreScaler::CallInfo::fit_width": (
+        "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
+        None),
+    "torvex::ScalingFilterSettings::lanczosLobes": (
+        "stored only; the Lanczos filter draws with its own fixed lobes",
+        None),
+    "torvex::ScalerSprite::allowUpscale": (
+        "the fit's enlarging switch; the render core always lets a picture grow (1)",
+        None),
+    "vk2d::SpriteView2D::rotation": ("the batch view's turn in radians; the 2D hosts' cameras never turn (0)", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")

@@ -751,7 +751,6 @@ TEST_F(TransitionMovieTest, FramesMaskTheSnapshotUntilTheMovieEnds) {
   ASSERT_EQ(m_frames.transitionMasks.size(), 3u);
   EXPECT_TRUE(m_frames.transitionMaskInvert);
   EXPECT_EQ(m_target.lastSlot, TransparentMovie::kTransitionUploadSlot);
-  EXPECT_EQ(Host().transitionParameter, 1);
   EXPECT_EQ(Pair<IntFn>("FakePair_Closes")(), 1);
   EXPECT_EQ(Host().Entry(TransparentMovie::kTransitionEntry).pair, nullptr);
   EXPECT_EQ(m_target.released, std::vector<int>{m_frames.transitionMasks.back()});

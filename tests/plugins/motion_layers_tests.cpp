@@ -53,7 +53,6 @@ TEST_F(MotionLayersTest, ItemsAreScaledAndCentredIntoTheClientArea) {
     EXPECT_EQ(out[0].opacity, 1.0f) << "alpha is limited to 0..1";
     EXPECT_EQ(out[0].samplerMode, 2);
     EXPECT_EQ(out[0].requireSize, 1);
-    EXPECT_EQ(out[0].modelTexture, 1);
   }
 }
 

@@ -36,7 +36,6 @@ TEST(MaskShapeRaster, SizesFollowTheScaleAndTheMinimum) {
     ASSERT_TRUE(RasterizeMaskShape(ShapeSlot(c.shape, c.w, c.h), &b));
     EXPECT_EQ(b.width, c.width);
     EXPECT_EQ(b.height, c.height);
-    EXPECT_EQ(b.border, 2);
     EXPECT_EQ(b.pixels.size(), static_cast<std::size_t>(c.width * c.height * 4));
   }
 }

@@ -246,7 +246,8 @@ TEST_F(ChunkRestoreTest, CutInsAreCheckedAndShownAtOnce) {
   saved.splits[0].width = 100;
   ASSERT_TRUE(ApplySfc(Sfc(FilterSlotState{}, saved)));
   const CutInSlot& r = GetCutInState().slots[2];
-  EXPECT_TRUE(r.active && r.shown_at_once);
+  EXPECT_TRUE(r.active);
+  EXPECT_EQ(r.state, 1) << "shown, without its in-transition";
   EXPECT_EQ(r.opacity, 100);
   EXPECT_EQ(r.in_kind, 1);
   EXPECT_EQ(r.delay, 0);

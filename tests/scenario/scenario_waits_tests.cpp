@@ -231,16 +231,15 @@ TEST_F(ScenarioWaitTest, CtrlShortensTheWaitToTheSkipDelay) {
   EXPECT_GE(Wait(2000), 2000u);
 }
 
-// Ctrl held in a wait ends what runs on a timeline: the timed FX items that
-// do not loop go, the camera and a colour adjustment stand at their targets
+// Ctrl held in a wait ends what runs on a timeline: the timed FX items go
+// (an untimed one stays), the camera and a colour adjustment stand at their targets
 // and the quake stops.
 TEST_F(ScenarioWaitTest, CtrlEndsTimedEffectsTheViewTweensAndTheQuake) {
   for (const char* name : {"spark", "glow"}) {
     FxItem& item = FxItemCreate(name, 0, 8, 8);
-    item.animated = true;
+    item.animated = std::string(name) != "glow";
     item.startTick = FxTickNow();
     item.fadeIn = item.hold = item.fadeOut = 5000;
-    item.looping = std::string(name) == "glow";
   }
   ColorAdjustTo(0.25, 1.5, 0.0, 0.5, 10000);
   CameraTween& camera = GetCameraTween();

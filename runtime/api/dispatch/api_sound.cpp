@@ -313,7 +313,7 @@ constexpr ApiMethod kSoundMethods[] = {
     // args: pan: int = 0; answer: "Sound.setBgmPan ok"; does: as setBgmPan
     {"bgm.setPan", &SetBgmPanMethod},
     // args: path: text, loop: int = 0; answer: "Sound.pushBgmSegment ok", else "Sound.pushBgmSegment failed"; does:
-    //   queues a piece of music to follow the current one; loop not 0 repeats it
+    //   queues a piece of music to follow the current one, played once; loop is stored only
     {"pushBgmSegment", &PushBgmSegmentMethod},
     // args: path: text, loop: int = 0; answer: "Sound.pushBgmSegment ok", else "Sound.pushBgmSegment failed"; does: as
     //   pushBgmSegment

@@ -28,7 +28,7 @@ bool UpdateRenderTargets() {
     SyncCanvasTexture(&entry, canvas, canvas.width, canvas.height, &new_id);
     if (new_id) changed = true;
   }
-  if (screen.revision != cache.composedRevision) changed = true;
+  if (screen.revision != cache.composedRevision || cache.dirty) changed = true;
   // The title composes the canvas itself.
   if (!changed || GetTitleState().showing) return false;
   RebuildSystemUiSprites();

@@ -14,6 +14,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/render/fx_movie_draw.h"
@@ -61,8 +62,8 @@ void BuildMaskTexture(int n, const MaskSlot& slot) {
     MaskShapeBitmap bitmap;
     if (!RasterizeMaskShape(slot, &bitmap)) return;
     t.id = CreateHostTexture(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width * 4);
-    t.insetU = 2.0f / static_cast<float>(bitmap.width);
-    t.insetV = 2.0f / static_cast<float>(bitmap.height);
+    t.insetU = static_cast<float>(MaskShapeBitmap::kBorder) / static_cast<float>(bitmap.width);
+    t.insetV = static_cast<float>(MaskShapeBitmap::kBorder) / static_cast<float>(bitmap.height);
   } else if (slot.kind == MaskKind::Image) {
     HostTexture texture;
     if (!LoadImageTexture(slot.source, &texture)) {
@@ -311,6 +312,14 @@ void InstallMaskPresenter() {
   GetMovieLayers().onChanged = [] {
     SyncMovieLayerPlayers();
     RebuildSystemUiSprites();
+  };
+  // The explicit full-screen movie: saved while the movie library still plays
+  // it, and started again when a saved state brings it back.
+  GetMovieLayers().isFrontPlaying = [] { return PollQuenmoviePlaying(); };
+  GetMovieLayers().playFront = [](const std::string& name, bool loop) {
+    EnsureMovieBinding();
+    SetMovieLoop(loop);
+    Movie::Play(name, 0, 0, -1, true);
   };
 }
 

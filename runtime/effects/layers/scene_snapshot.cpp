@@ -65,7 +65,6 @@ void PlayTransitionMovie(const std::string& name, bool invert) {
   TransparentMovie& movies = TransparentMovie::Instance();
   TransparentMovieEntry& entry = movies.Entry(kEntry);
   movies.Close(kEntry);
-  movies.transitionParameter = invert ? 1 : 0;
   entry.closed = true;  // pending while the open is tried
   if (!movies.OpenPair(kEntry, name, std::string(), std::string(), false)) return;
   entry.closed = false;

@@ -102,7 +102,6 @@ void MovieDllBinding::Forget() {
   m_duration = nullptr;
   m_speed = nullptr;
   m_viewport = nullptr;
-  m_frame_size = m_frame_copy = m_opacity_set = m_opacity_get = m_opacity_fade = m_volume_fade = m_update = nullptr;
 }
 
 bool MovieDllBinding::Bind() {
@@ -128,13 +127,6 @@ bool MovieDllBinding::Bind() {
   m_duration = As<Int64Fn>(ResolveExport("GetDurationMs"));
   m_speed = As<SpeedFn>(get("Movie_SetSpeed"));
   m_viewport = As<ViewportFn>(get("Movie_UpdateViewport"));
-  m_frame_size = ResolveExport("GetCurrentFrameSize");
-  m_frame_copy = get("Movie_CopyCurrentFrameBgra32");
-  m_opacity_set = get("Movie_SetOpacity");
-  m_opacity_get = get("Movie_GetOpacity");
-  m_opacity_fade = get("Movie_FadeOpacity");
-  m_volume_fade = get("Movie_FadeVolume");
-  m_update = get("Movie_Update");
   if (m_play != nullptr && m_stop != nullptr) {
     MovieBindingLog("Found via plugin system: " + m_dll_name);
     return true;

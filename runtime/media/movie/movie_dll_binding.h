@@ -130,13 +130,6 @@ class MovieDllBinding final {
   Int64Fn m_duration = nullptr;
   SpeedFn m_speed = nullptr;
   ViewportFn m_viewport = nullptr;
-  void* m_frame_size = nullptr;
-  void* m_frame_copy = nullptr;
-  void* m_opacity_set = nullptr;
-  void* m_opacity_get = nullptr;
-  void* m_opacity_fade = nullptr;
-  void* m_volume_fade = nullptr;
-  void* m_update = nullptr;
 
   // Asynchronous start: a start generation keeps a late worker from
   // writing over a newer start's flags.

@@ -388,8 +388,15 @@ bool StopMovie() {
 }
 
 bool SetMovieVolume(int volume) {
+  PlayerVolumes& player = GetPlayerVolumes();
+  player.movie = std::clamp(volume, 0, 100);
+  player.movie_volume_set = true;
+  return SendMovieGain();
+}
+
+bool SendMovieGain() {
   Configure();
-  return MovieDllBinding::Instance().SetVolume(volume);
+  return MovieDllBinding::Instance().SetVolume(MovieGain());
 }
 
 bool SeekMovie(int ms) {

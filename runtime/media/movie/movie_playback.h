@@ -34,8 +34,13 @@ bool PauseMovie();
 bool ResumeMovie();
 /// Stops the movie, forgets its name and viewport, removes its temporary file.
 bool StopMovie();
-/// 0..100; kept for the next start when no library is bound.
+/// The player's movie volume, 0..100: the movie plays at it times the
+/// scenario's movie level and the master volume (MovieGain), kept for the
+/// next start when no library is bound. Until the first call no movie gain
+/// is sent at all.
 bool SetMovieVolume(int volume);
+/// Sends MovieGain to the movie library.
+bool SendMovieGain();
 /// On success the position reads `ms` for up to 1500 ms while the library
 /// still reports the old one.
 bool SeekMovie(int ms);

@@ -105,7 +105,6 @@ class TransparentMovie final {
   void ForgetTextures();
 
   TransparentMovieEntry& Entry(int entry) { return m_entries[static_cast<std::size_t>(entry)]; }
-  std::uint8_t transitionParameter = 0;
 
   void ResetForTest();
 

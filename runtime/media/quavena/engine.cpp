@@ -327,22 +327,22 @@ void Engine::Update(float seconds) {
     case 0: d.factor = 1.0f; break;
     case 1: {
       d.timer += seconds;
-      float fraction = d.attack > 0.0f ? d.timer / d.attack : 1.0f;
-      if (d.attack <= 0.0f || fraction >= 1.0f) {
+      float fraction = d.timer / Ducking::kAttackSeconds;
+      if (fraction >= 1.0f) {
         d.state = 2;
         fraction = 1.0f;
       }
-      d.factor = d.start + (d.level - d.start) * fraction;
+      d.factor = d.start + (Ducking::kLevel - d.start) * fraction;
       break;
     }
-    case 2: d.factor = d.level; break;
+    case 2: d.factor = Ducking::kLevel; break;
     default: {
       d.timer += seconds;
-      if (d.release <= 0.0f || d.timer / d.release >= 1.0f) {
+      if (d.timer / Ducking::kReleaseSeconds >= 1.0f) {
         d.state = 0;
         d.factor = 1.0f;
       } else {
-        d.factor = d.start + (1.0f - d.start) * (d.timer / d.release);
+        d.factor = d.start + (1.0f - d.start) * (d.timer / Ducking::kReleaseSeconds);
       }
       break;
     }

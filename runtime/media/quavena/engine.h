@@ -150,7 +150,8 @@ class Engine {
     float pan = 0.0f;
   };
   struct Ducking {
-    float level = 0.3f, attack = 0.3f, release = 0.5f;
+    // Always on: the music falls to 0.3 over 0.3 s and comes back over 0.5 s.
+    static constexpr float kLevel = 0.3f, kAttackSeconds = 0.3f, kReleaseSeconds = 0.5f;
     int state = 0;  // 0 idle, 1 attack, 2 held, 3 release
     float timer = 0.0f, factor = 1.0f, start = 1.0f;
     int voice_count = 0;

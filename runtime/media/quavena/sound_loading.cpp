@@ -248,7 +248,7 @@ bool DecodeOpus(const std::vector<std::uint8_t>& bytes, std::vector<std::int16_t
   return result;
 }
 
-std::shared_ptr<const CachedAudioData> FromWav(WavData wav, std::string_view path) {
+std::shared_ptr<const CachedAudioData> FromWav(WavData wav) {
   auto data = std::make_shared<CachedAudioData>();
   data->channels = wav.format.channels;
   data->rate = wav.format.rate;
@@ -258,7 +258,6 @@ std::shared_ptr<const CachedAudioData> FromWav(WavData wav, std::string_view pat
   data->data_offset = wav.data_offset;
   data->sample_bytes = wav.sample_bytes;
   data->bytes = std::move(wav.bytes);
-  data->path = std::string(path);
   return data;
 }
 }  // namespace
@@ -278,7 +277,7 @@ std::shared_ptr<const CachedAudioData> SoundFileCache::LoadLocked(std::string_vi
   std::vector<std::uint8_t> bytes;
   WavData wav;
   if (!ReadSoundFile(path, &bytes) || !ParseWavImage(std::move(bytes), &wav, true)) return nullptr;
-  auto data = FromWav(std::move(wav), path);
+  auto data = FromWav(std::move(wav));
   m_entries.emplace(key, data);
   return data;
 }
@@ -353,7 +352,6 @@ std::shared_ptr<const CachedAudioData> DecodeSoundFile(const std::string& path, 
   data->sample_bytes = static_cast<std::uint32_t>(pcm.size() * 2);
   data->bytes.resize(pcm.size() * 2);
   std::memcpy(data->bytes.data(), pcm.data(), data->bytes.size());
-  data->path = path;
   return data;
 }
 

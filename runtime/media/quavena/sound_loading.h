@@ -33,7 +33,6 @@ struct CachedAudioData {
   std::uint32_t avg_bytes_per_second = 0;
   std::uint32_t data_offset = 0;
   std::uint32_t sample_bytes = 0;
-  std::string path;
 };
 
 /// Reads a sound file: "pack:///" entries, then the disk, then the pack entry

@@ -144,7 +144,6 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
     c.delay = 0;
     CutInSlot clean = SanitizeCutinSlot(c);
     clean.active = true;
-    clean.shown_at_once = true;
     slots[slot - 1] = clean;
   }
   if (in.Left() < 1) return false;
@@ -167,7 +166,6 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
     e.active = true;
     e.line_ms = 0;
     e.delay = 0;
-    e.shown_at_once = true;
     splits[first - 1] = SanitizeCutinLine(e);
   }
   state.slots = slots;
