@@ -86,7 +86,8 @@ enum class GameState { kGone, kRunning };
 GameState ScanForGame(const std::string& program) {
   std::vector<std::string> programs;
   if (!ListProcessPrograms(&programs)) return GameState::kRunning;
-  return std::find(programs.begin(), programs.end(), program) != programs.end() ? GameState::kRunning : GameState::kGone;
+  const bool running = std::find(programs.begin(), programs.end(), program) != programs.end();
+  return running ? GameState::kRunning : GameState::kGone;
 }
 
 }  // namespace

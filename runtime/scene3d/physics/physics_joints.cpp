@@ -171,7 +171,8 @@ void PhysicsWorld3D::SolveJoints(float h) {
         if (!(LengthSquared(c) > 0.5f)) continue;
         const float kk = Dot(c, ia.Multiply(c)) + Dot(c, ib.Multiply(c));
         if (!(kk > 1e-9f)) continue;
-        const float lambda = -(Dot(b->angularVelocity - a->angularVelocity, c) + (kBaumgarte / h) * (theta - limit)) / kk;
+        const float lambda =
+            -(Dot(b->angularVelocity - a->angularVelocity, c) + (kBaumgarte / h) * (theta - limit)) / kk;
         if (lambda < 0) turn(c * lambda);
       }
     }
