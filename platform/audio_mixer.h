@@ -35,7 +35,6 @@ struct AudioBuffer {
   std::uint32_t loop_begin = 0;
   std::uint32_t loop_length = 0;
   std::uint32_t loop_count = 0;  ///< 0: no loop
-  bool end_of_stream = false;
 };
 
 struct AudioVoiceState {

@@ -391,7 +391,7 @@ struct DebugCapture::State {
     mutable std::mutex mutex;
     std::string text;
   };
-  std::shared_ptr<Buffer> buffer = std::make_shared<Buffer>();
+  const std::shared_ptr<Buffer> buffer = std::make_shared<Buffer>();
 };
 
 DebugCapture::DebugCapture() : m_state(new State()) {

@@ -177,8 +177,6 @@ enum class GpuVertexFormat : std::uint8_t { kFloat2, kFloat3, kFloat4, kUnorm8x4
 /// One vertex attribute of vertex buffer slot 0; the shader's input
 /// number (location) is the element's index in the layout.
 struct GpuInputElement {
-  std::string semantic;
-  std::uint32_t semantic_index = 0;
   GpuVertexFormat format = GpuVertexFormat::kFloat3;
   std::uint32_t offset = 0;
 };

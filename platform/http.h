@@ -17,7 +17,6 @@ struct UrlParts final {
   std::string scheme;  ///< lower case
   std::string host;    ///< as written; an IPv6 address keeps its brackets
   std::string path;    ///< "/" when empty
-  int port = 0;        ///< 0 when not given
 };
 bool SplitUrl(std::string_view url, UrlParts* parts);
 
@@ -26,8 +25,8 @@ struct HttpGetRequest final {
   std::string user_agent;
   bool allow_http = false;  ///< plain http for this request (redirects stay https only)
   std::uint64_t max_body_bytes = 0;
-  long connect_timeout_ms = 10000;
-  long receive_timeout_ms = 30000;  ///< no byte for this long ends the transfer
+  static constexpr long kConnectTimeoutMs = 10000;
+  static constexpr long kReceiveTimeoutMs = 30000;  ///< no byte for this long ends the transfer
   long total_timeout_ms = 0;        ///< the whole transfer ends by then (0: no limit)
 };
 

@@ -123,11 +123,9 @@ bool SplitUrl(std::string_view url, UrlParts* parts) {
     return true;
   };
   UrlParts result;
-  std::string port;
   ok = ok && take(CURLUPART_SCHEME, &result.scheme) && take(CURLUPART_HOST, &result.host);
   if (ok) {
     if (!take(CURLUPART_PATH, &result.path) || result.path.empty()) result.path = "/";
-    if (take(CURLUPART_PORT, &port)) result.port = std::atoi(port.c_str());
     std::transform(result.scheme.begin(), result.scheme.end(), result.scheme.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     *parts = std::move(result);
@@ -168,9 +166,9 @@ HttpGetResult HttpGet(const HttpGetRequest& request, const HttpSink& sink, const
   api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!ca_file.empty()) api->easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
   api->easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
-  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, HttpGetRequest::kConnectTimeoutMs);
   api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.receive_timeout_ms / 1000));
+  api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, HttpGetRequest::kReceiveTimeoutMs / 1000));
   if (request.total_timeout_ms > 0) api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.total_timeout_ms);
   api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);

@@ -32,7 +32,7 @@ std::string ProcessProgramPath(int pid) {
   return path;
 }
 
-bool ListProcessPrograms(std::vector<ProcessProgram>* out) {
+bool ListProcessPrograms(std::vector<std::string>* out) {
   out->clear();
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
@@ -42,7 +42,7 @@ bool ListProcessPrograms(std::vector<ProcessProgram>* out) {
     const int pid = std::atoi(entry->d_name);
     if (pid == self) continue;
     std::string program = ProcessProgramPath(pid);
-    if (!program.empty()) out->push_back(ProcessProgram{pid, std::move(program)});
+    if (!program.empty()) out->push_back(std::move(program));
   }
   ::closedir(proc);
   return true;

@@ -8,16 +8,12 @@
 
 namespace torvex {
 
-struct ProcessProgram final {
-  int pid = 0;
-  std::string program;  ///< absolute path; a replaced or deleted file keeps its old path
-};
-
 /// The program path of process `pid`, or empty when it is gone or not ours
 /// to read.
 std::string ProcessProgramPath(int pid);
-/// Every other process whose program can be read. False when /proc cannot
-/// be listed at all (callers must not take that for "nothing runs").
-bool ListProcessPrograms(std::vector<ProcessProgram>* out);
+/// The program of every other process whose program can be read (absolute
+/// paths; a replaced or deleted file keeps its old path). False when /proc
+/// cannot be listed at all (callers must not take that for "nothing runs").
+bool ListProcessPrograms(std::vector<std::string>* out);
 
 }  // namespace torvex

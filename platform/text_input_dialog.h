@@ -11,7 +11,6 @@ struct TextInputWindowState {
   std::string text;    ///< the initial text (UTF-8); the edit's text after OK
   int maxLength = 64;  ///< the edit's limit in characters; 64 when below 1
   bool accepted = false;
-  bool done = false;   ///< the window is gone
 };
 
 /// Shows "入力" (460 x 150) with an edit box holding the state's text and OK

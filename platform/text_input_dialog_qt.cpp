@@ -17,7 +17,6 @@ bool RunTextInputWindow(TextInputWindowState* state) {
   if (!ModalCanWait("入力", state->text)) return false;
   if (state->maxLength <= 0) state->maxLength = 64;
   state->accepted = false;
-  state->done = false;
   QWidget* owner = QApplication::activeWindow();
   QDialog dialog(owner);
   dialog.setObjectName(QStringLiteral("TorvexTextInputDlg"));
@@ -53,7 +52,6 @@ bool RunTextInputWindow(TextInputWindowState* state) {
   // would disable this dialog too (it is the owner's child), and no key
   // would reach the edit.
   ExecUntilQuit(&dialog);
-  state->done = true;
   if (owner != nullptr) {
     owner->raise();
     owner->activateWindow();

@@ -26,7 +26,6 @@ struct TranslucentWindowEvent {
   Kind kind = Kind::kMouseDown;
   int x = 0, y = 0;
   int button = 0;  ///< 1 left, 2 right, 3 middle, 4 any other
-  bool doubleClick = false;
   int key = 0;  ///< Windows virtual-key code
   bool repeat = false;
 };

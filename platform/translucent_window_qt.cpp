@@ -130,18 +130,18 @@ class TranslucentWidget final : public QWidget {
     QWidget* owner = parentWidget();
     const QPoint at = e->globalPosition().toPoint();
     if (m_shield && e->button() == Qt::LeftButton && OnOwnerTitleBar(owner, at)) m_drag = OwnerDrag{at, owner->pos()};
-    Queue(TranslucentWindowEvent::Kind::kMouseDown, e, false);
+    Queue(TranslucentWindowEvent::Kind::kMouseDown, e);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (m_drag && (e->buttons() & Qt::LeftButton) != 0) FollowDrag(e->globalPosition().toPoint());
   }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseDown, e, true); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseDown, e); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (m_drag && e->button() == Qt::LeftButton) {
       FollowDrag(e->globalPosition().toPoint());
       m_drag.reset();
     }
-    Queue(TranslucentWindowEvent::Kind::kMouseUp, e, false);
+    Queue(TranslucentWindowEvent::Kind::kMouseUp, e);
   }
   void keyPressEvent(QKeyEvent* e) override {
     TranslucentWindowEvent event;
@@ -159,14 +159,13 @@ class TranslucentWidget final : public QWidget {
   }
 
  private:
-  void Queue(TranslucentWindowEvent::Kind kind, QMouseEvent* e, bool double_click) {
+  void Queue(TranslucentWindowEvent::Kind kind, QMouseEvent* e) {
     TranslucentWindowEvent event;
     event.kind = kind;
     const QPoint at = e->position().toPoint();
     event.x = at.x();
     event.y = at.y();
     event.button = MouseButtonNumber(e->button());
-    event.doubleClick = double_click;
     m_events.push_back(event);
   }
 

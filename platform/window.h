@@ -49,7 +49,6 @@ struct MenuItemSpec {
   int id = 0;
   std::string text;  ///< "&" marks the access key, as on Windows
   bool separator = false;
-  bool checkable = false;
   bool checked = false;
   bool radio = false;
   bool enabled = true;
@@ -67,7 +66,6 @@ struct WindowCallbacks {
   /// client did, or a killed window manager took it along); reported once.
   std::function<void()> destroyed;
   std::function<void(bool active)> activation_changed;
-  std::function<void(bool minimised)> minimised_changed;
   /// Client area size changed (pixels, without the menu bar).
   std::function<void(int width, int height)> client_resized;
   std::function<void()> moved;
@@ -102,8 +100,6 @@ struct WindowCallbacks {
   /// A key press that reached the window (Windows virtual-key code and
   /// kMod* bits of platform/pump.h); true consumes it.
   std::function<bool(int key, std::uint32_t modifiers)> key_pressed;
-  /// A right button press on the title bar or frame (non-client).
-  std::function<void(int screen_x, int screen_y)> nonclient_right_press;
 };
 
 struct WindowCreateInfo {
@@ -111,7 +107,6 @@ struct WindowCreateInfo {
   int client_width = 1280;
   int client_height = 720;
   bool visible = false;
-  bool top_most = false;
 };
 
 /// One decoded picture of a window icon.

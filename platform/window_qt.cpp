@@ -316,7 +316,6 @@ class QtWindow final : public PlatformWindow {
       surface->installEventFilter(m_widget);
     }
     PlaceBar();
-    SetTopMost(info.top_most);
     RegisterWindow(Handle());
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
       m_destroy_watch = std::make_unique<DestroyedWindowWatch>(m_widget, [this] {
@@ -688,9 +687,6 @@ class QtWindow final : public PlatformWindow {
   void OnActivation(bool active) {
     if (m_callbacks.activation_changed) m_callbacks.activation_changed(active);
   }
-  void OnMinimised(bool minimised) {
-    if (m_callbacks.minimised_changed) m_callbacks.minimised_changed(minimised);
-  }
   void OnMoved() {
     if (m_callbacks.moved) m_callbacks.moved();
   }
@@ -851,11 +847,11 @@ class QtWindow final : public PlatformWindow {
     auto* action = new QAction(WindowToQ(item.text), holder);
     action->setEnabled(item.enabled);
     action->setData(item.id);
-    if (item.checkable || item.radio) {
+    if (item.radio) {
       action->setCheckable(true);
       action->setChecked(item.checked);
+      GiveRadioDot(action);
     }
-    if (item.radio) GiveRadioDot(action);
     holder->addAction(action);
     const int id = item.id;
     QObject::connect(action, &QAction::triggered, m_widget, [this, id] {
@@ -950,11 +946,6 @@ void QtMainWidget::closeEvent(QCloseEvent* ev) {
 void QtMainWidget::changeEvent(QEvent* ev) {
   if (ev->type() == QEvent::ActivationChange) {
     m_owner->OnActivation(isActiveWindow());
-  } else if (ev->type() == QEvent::WindowStateChange) {
-    auto* sc = static_cast<QWindowStateChangeEvent*>(ev);
-    bool was = sc->oldState().testFlag(Qt::WindowMinimized);
-    bool now = isMinimized();
-    if (was != now) m_owner->OnMinimised(now);
   }
   QMainWindow::changeEvent(ev);
 }

@@ -1,7 +1,6 @@
 // Owned players behind handles: the TXMovie_* family (HRESULT results) and
 // the flat MediaFoundation_* / DirectShow_* families (1/0 results).
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "plugin/include/txmovie.h"
@@ -30,14 +29,11 @@ struct BackendHandle {
   std::u16string path;
   bool has_path = false;
   bool loop = false;
-  void* window = nullptr;
 };
 
 using namespace txmovie;
 
 namespace {
-
-std::atomic<bool> g_com_ready{false};
 
 // A new initialised player of `kind`, or null (the failed one is freed).
 IMoviePlayer* NewInitialisedPlayer(int kind) {
@@ -70,15 +66,10 @@ bool OfKind(BackendHandle* h, int kind) { return h != nullptr && h->player != nu
 
 }  // namespace
 
-TXMOVIE_EXPORT int32_t TXMovie_Initialize(void) {
-  g_com_ready = true;
-  return kOk;
-}
+// No apartment to prepare on this platform: the players need nothing set up per thread.
+TXMOVIE_EXPORT int32_t TXMovie_Initialize(void) { return kOk; }
 
-TXMOVIE_EXPORT void TXMovie_Shutdown(void) {
-  g_com_ready = false;
-  ResetFacade();
-}
+TXMOVIE_EXPORT void TXMovie_Shutdown(void) { ResetFacade(); }
 
 TXMOVIE_EXPORT const char* TXMovie_GetVersion(void) { return "1.1.0"; }
 
@@ -241,7 +232,6 @@ TXMOVIE_EXPORT int DirectShow_LoadFile(BackendHandle* h, const char16_t* path) {
 
 TXMOVIE_EXPORT int MediaFoundation_Start(BackendHandle* h, void* window, int x, int y, int width, int height, int loop) {
   if (h == nullptr || h->player == nullptr || !h->has_path) return 0;
-  h->window = window;
   h->loop = loop != 0;
   return h->player->Play(h->path.c_str(), window, x, y, width, height, h->loop) ? 1 : 0;
 }

@@ -136,7 +136,6 @@ bool TheoraMoviePlayer::Play(const char16_t* path, void* window, int x, int y, i
     m_x = m_y = 0;
     m_width = m_height = 1;
   }
-  m_loop = loop;
   m_dummy_window = true;
   if (!use_preloaded) {
     m_handle = m_create();
@@ -193,7 +192,6 @@ void TheoraMoviePlayer::Stop() {
 }
 
 void TheoraMoviePlayer::SetLoop(bool loop) {
-  m_loop = loop;
   if (m_handle != nullptr && m_set_loop != nullptr) m_set_loop(m_handle, loop ? 1 : 0);
 }
 

@@ -99,7 +99,6 @@ class TheoraMoviePlayer final : public IMoviePlayer {
   int m_y = 0;
   int m_width = 1;
   int m_height = 1;
-  bool m_loop = false;
   TheoraCallbackTable m_callbacks{};
 };
 

@@ -46,11 +46,11 @@ namespace {
 
 const std::vector<torvex::GpuInputElement>& MeshInputLayout() {
   using torvex::GpuVertexFormat;
+  // Position, normal, texture coordinate, tangent, colour, joint indices, joint weights: the shaders' inputs 0..6.
   static const std::vector<torvex::GpuInputElement> layout = {
-      {"POSITION", 0, GpuVertexFormat::kFloat3, 0},     {"NORMAL", 0, GpuVertexFormat::kFloat3, 12},
-      {"TEXCOORD", 0, GpuVertexFormat::kFloat2, 24},    {"TANGENT", 0, GpuVertexFormat::kFloat4, 32},
-      {"COLOR", 0, GpuVertexFormat::kUnorm8x4, 48},     {"BLENDINDICES", 0, GpuVertexFormat::kUint16x4, 52},
-      {"BLENDWEIGHT", 0, GpuVertexFormat::kFloat4, 60},
+      {GpuVertexFormat::kFloat3, 0},  {GpuVertexFormat::kFloat3, 12},   {GpuVertexFormat::kFloat2, 24},
+      {GpuVertexFormat::kFloat4, 32}, {GpuVertexFormat::kUnorm8x4, 48}, {GpuVertexFormat::kUint16x4, 52},
+      {GpuVertexFormat::kFloat4, 60},
   };
   return layout;
 }

@@ -46,7 +46,7 @@ class ChoiceWaitTest : public ApiTest {
     ApiTest::SetUp();
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }
@@ -132,7 +132,7 @@ TEST_F(ChoiceWaitTest, TheTextListHandsEveryKeyOnAndOpensNoBacklog) {
     heard.push_back(key);
     return false;
   };
-  m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true, false}, callbacks);
+  m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true}, callbacks);
   ASSERT_NE(m_window, nullptr);
   while (PumpPendingMessages() > 0) {
   }

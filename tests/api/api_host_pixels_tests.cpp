@@ -154,7 +154,7 @@ TEST_F(SamplePictures, TitleThenTheStory) {
   // the traveller steps in, and the story stops there.
   // The clicks that advance the story go to a window.
   const std::unique_ptr<PlatformWindow> window =
-      CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false}, {});
+      CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true}, {});
   ASSERT_NE(window, nullptr);
   bool drawn = false;
   int passes = 0, shown_for = 0;

@@ -55,7 +55,7 @@ class ScreenShowTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"screen", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"screen", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }
@@ -695,7 +695,7 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
   int moves = 0;
   callbacks.mouse_moved = [&](int, int, bool) { ++moves; };
   m_window.reset();
-  m_window = CreatePlatformWindow(WindowCreateInfo{"roll", 320, 240, true, false}, callbacks);
+  m_window = CreatePlatformWindow(WindowCreateInfo{"roll", 320, 240, true}, callbacks);
   ASSERT_NE(m_window, nullptr);
   while (PumpPendingMessages() > 0) {
   }

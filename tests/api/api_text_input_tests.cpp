@@ -48,7 +48,7 @@ class TextInputTest : public ApiTest {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
     if (!GetRenderCore().InitializeOffscreen(320, 180)) GTEST_SKIP() << "no Vulkan device";
-    m_window = CreatePlatformWindow(WindowCreateInfo{"input", 320, 180, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"input", 320, 180, true}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }

@@ -494,6 +494,166 @@ KEPT = {
         "the fit's enlarging switch; the render core always lets a picture grow (1)",
         None),
     "vk2d::SpriteView2D::rotation": ("the batch view's turn in radians; the 2D hosts' cameras never turn (0)", None),
+    # 3D scenes, libraries and platform
+    "torvex::EmbeddedSpirv::file": (
+        "false hit: the build's generated SPIR-V tables fill it, and the check does not read generated sources", None),
+    "torvex::EmbeddedSpirv::entry": (
+        "false hit: the build's generated SPIR-V tables fill it, and the check does not read generated sources", None),
+    "torvex::EmbeddedSpirv::profile": (
+        "false hit: the build's generated SPIR-V tables fill it, and the check does not read generated sources", None),
+    "torvex::EmbeddedSpirv::words": (
+        "false hit: the build's generated SPIR-V tables fill it, and the check does not read generated sources", None),
+    "torvex::EmbeddedSpirv::has_messages": (
+        "false hit: the build's generated SPIR-V tables fill it, and the check does not read generated sources", None),
+    "torvex::LogLineLimiter::Limits::burst": (
+        "a budget of the log's line limiter; the terminal log keeps the default of 2000 lines, the limiter's tests give smaller ones", None),
+    "torvex::LogLineLimiter::Limits::perSecond": (
+        "a budget of the log's line limiter; the terminal log keeps the default of 200 lines a second, the limiter's tests give smaller ones", None),
+    "torvex::LogLineLimiter::Limits::maxSources": (
+        "a cap of the log's line limiter; the terminal log keeps the default of 64 sources, the limiter's tests give smaller ones", None),
+    "torvex::LogLineLimiter::Limits::burstBytes": (
+        "a budget of the log's line limiter; the terminal log keeps the default of 1 MiB, the limiter's tests give smaller ones", None),
+    "torvex::LogLineLimiter::Limits::bytesPerSecond": (
+        "a budget of the log's line limiter; the terminal log keeps the default of 128 KiB a second, the limiter's tests give smaller ones", None),
+    "torvex::InitPump::arg0": (
+        "false hit: the fallback program name handed to the toolkit inside a writable argv, which the toolkit may rewrite", None),
+    "torvex::WindowCreateInfo::client_width": (
+        "a window's first client size; the main window is made at the design size 1280 x 720, the window tests make smaller ones", None),
+    "torvex::WindowCreateInfo::client_height": (
+        "a window's first client size; the main window is made at the design size 1280 x 720, the window tests make smaller ones", None),
+    "torvex::ShownDialogItem::role": (
+        "what the dialog-shown test hook is handed of a built information window; the program installs no hook and shows the window", None),
+    "torvex::ShownDialogItem::text": (
+        "what the dialog-shown test hook is handed of a built information window; the program installs no hook and shows the window", None),
+    "torvex::ShownDialogItem::rect": (
+        "what the dialog-shown test hook is handed of a built information window; the program installs no hook and shows the window", None),
+    "torvex::ShownDialog::caption": (
+        "what the dialog-shown test hook is handed of a built information window; the program installs no hook and shows the window", None),
+    "torvex::ShownDialog::geometry": (
+        "what the dialog-shown test hook is handed of a built information window; the program installs no hook and shows the window", None),
+    "velmotion::MotionInstance::windY": (
+        "stored only; only the x component of an instance's wind moves the physics", None),
+    "velmotion::MotionManager::m_global_wind_y": (
+        "stored only; only the x component of the global wind moves the physics", None),
+    "velmotion::Drawable::group": ("a model file's field kept as read; no operation reads it", None),
+    "velmotion::PhysicsOutput::type": (
+        "a model file's field kept as read; a physics output's axis type is not used", None),
+    "velmotion::MotionModel::version": ("the model file's format version kept as read; not otherwise used", None),
+    "velmotion::MotionModel::originX": (
+        "the model canvas's reference point kept from the file; no operation reads it", None),
+    "velmotion::MotionModel::originY": (
+        "the model canvas's reference point kept from the file; no operation reads it", None),
+    "TXMovieHandle::opacity": ("stored only; the movie library does not apply a handle's opacity to frames", None),
+    "TXMovieHandle::callback": ("stored only; the movie library never calls a handle's callback", None),
+    "TXMovieHandle::callback_user": ("stored only; the movie library never calls a handle's callback", None),
+    "txmovie::CheckBytesEntry::subtype": (
+        "the check-byte table of the system's media registry; this system has none, so the table stays empty (tests install one)", None),
+    "txmovie::CheckBytesEntry::values": (
+        "the check-byte table of the system's media registry; this system has none, so the table stays empty (tests install one)", None),
+    "txmovie::TheoraCallbackTable::started": (
+        "false hit: the table is handed to the Theora library, built apart, which calls its entries", None),
+    "txmovie::TheoraCallbackTable::stopped": (
+        "false hit: the table is handed to the Theora library, built apart, which calls its entries", None),
+    "txmovie::TheoraCallbackTable::presented": (
+        "false hit: the table is handed to the Theora library, built apart, which calls its entries", None),
+    "txmovie::TheoraCallbackTable::end_of_stream": (
+        "false hit: the table is handed to the Theora library, built apart, which calls its entries", None),
+    "txmovie::TheoraCallbackTable::error": (
+        "false hit: the table is handed to the Theora library, built apart, which calls its entries", None),
+    "txmovie::TheoraCallbackTable::user": (
+        "false hit: the table is handed to the Theora library, built apart, which passes it to each entry", None),
+    "veltheora::MaskRect::left": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskRect::top": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskRect::right": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskRect::bottom": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskRect::flags": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskAnimation::from": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskAnimation::to": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskAnimation::durationMs": ("stored mask settings; no picture path applies them", None),
+    "veltheora::MaskAnimation::elapsedMs": ("stored mask settings; no picture path applies them", None),
+    "veltheora::TextureUploader::enabled": (
+        "the uploader's switch, on; its owner never turns it off, the presenter's tests do to make each recovery step fail", None),
+    "velaudio::WaveFormat::avg_bytes_per_sec": (
+        "a field of the wave format record as the device format carries it; the sound output needs only rate, channels and sample kind", None),
+    "velaudio::WaveFormat::valid_bits": (
+        "a field of the wave format record as the device format carries it; the sound output needs only rate, channels and sample kind", None),
+    "velaudio::WaveFormat::channel_mask": (
+        "a field of the wave format record as the device format carries it; the sound output needs only rate, channels and sample kind", None),
+    "velaudio::OpusPlayer::m_seamless": (
+        "stored only; the Opus player records the seamless switch and its playback does not change", None),
+    "velaudio::OpusPlayer::m_pool_voice": (
+        "stored only; the Opus player keeps the sound-effect pool's mark without using it", None),
+    "vk3d::ActorSpec3D::interactRange": (
+        "an actor's reach for interaction, 2.2 for every actor the scripts add; the world's tests give other reaches to reach the facing test's edge", None),
+    "vk3d::ActionActor3D::previousAiState": ("stored only; an enemy's state before its last change", None),
+    "vk3d::ActionActor3D::group": ("stored only; the group of the host's proximity zones an actor belongs to", None),
+    "vk3d::ActionEvent3D::actor": ("stored only; the actor an event names, kept in the event queue", None),
+    "vk3d::ActionEvent3D::position": ("stored only; where an event happened, kept in the event queue", None),
+    "vk3d::ActionWorld3D::shotFired": ("the last shot's record, kept; nothing reads it", None),
+    "vk3d::ActionWorld3D::shotHit": ("the last shot's record, kept; nothing reads it", None),
+    "vk3d::ActionWorld3D::shotOrigin": ("the last shot's record, kept; nothing reads it", None),
+    "vk3d::ActionWorld3D::shotEnd": ("the last shot's record, kept; nothing reads it", None),
+    "vk3d::ActionWorld3D::shotNormal": ("the last shot's record, kept; nothing reads it", None),
+    "vk3d::ActionWorld3D::shotActor": ("the last shot's record, kept; nothing reads it", None),
+    "vk3d::ActionWorld3D::shotCollider": ("the last shot's record, kept; nothing reads it", None),
+    "torvex::RagdollBone::length": ("stored only; a ragdoll bone's length at creation", None),
+    "torvex::Scene3DActionHost::startThread": (
+        "the streaming loader's thread starter; the program starts a plain thread, the streaming tests make the start fail", None),
+    "torvex::Scene3DActionHost::lastRunFrames": (
+        "what the last run counted, kept for the run's tests; the run's end line in the log says it", None),
+    "torvex::Scene3DActionHost::lastInput": ("the input the last frame of a run read, kept for the run's tests", None),
+    "torvex::Scene3DActionHost::isForeground": (
+        "the run's question whether its window is in front; the program asks the window system (the active window), the run tests answer themselves", None),
+    "vk3d::CharacterMover3D::groundNormal": ("stored only; the normal of the ground under the capsule", None),
+    "vk3d::CharacterMover3D::contactBodyId": (
+        "stored only; the collider of the deepest contact of the last push-out", None),
+    "vk3d::CharacterMover3D::contactOwnerId": (
+        "stored only; the owner of the deepest contact of the last push-out", None),
+    "vk3d::ColliderDesc3D::tag": ("stored only; a collider's name", None),
+    "vk3d::OverlapContact3D::userValue": ("stored only; the collider's user value, passed through to contacts", None),
+    "vk3d::RayHit3D::triangle": ("stored only; the triangle a ray hit in the collider's mesh", None),
+    "vk3d::RayHit3D::userValue": ("stored only; the collider's user value, passed through to hits", None),
+    "torvex::GltfTexture::repeatS": (
+        "a glTF sampler's wrap mode kept from the file; the material sampler repeats", None),
+    "torvex::GltfTexture::repeatT": (
+        "a glTF sampler's wrap mode kept from the file; the material sampler repeats", None),
+    "torvex::GltfMaterial::baseColorTexCoord": (
+        "a glTF material's field kept from the file; every texture reads the first texture coordinate", None),
+    "torvex::GltfMaterial::normalScale": (
+        "a glTF material's field kept from the file; the normal map is applied at full scale", None),
+    "torvex::GltfMaterial::occlusionStrength": (
+        "a glTF material's field kept from the file; occlusion is applied at full strength", None),
+    "torvex::GltfSkin::skeleton": ("a glTF skin's field read and kept; the model code does not use it", None),
+    "vk3d::Camera3D::nearPlane": ("left at its default: no script call sets the camera's near plane (0.05)", None),
+    "vk3d::Camera3D::farPlane": (
+        "left at its default: no script call sets the camera's far plane (500); a terrain test brings it nearer", None),
+    "vk3d::Contact3D::staticCollider": ("stored only; the collider of a contact against the collision scene", None),
+    "vk3d::ImpactEvent3D::normal": ("stored only; the contact normal of an impact event", None),
+    "vk3d::PhysicsWorld3D::sleepTime": (
+        "left at its default: bodies sleep after 0.6 s at rest; a run test shortens it", None),
+    "vk3d::FrameSettings3D::clearColorTarget": (
+        "left at its default by design: no setter, the colour target is cleared each frame", None),
+    "vk3d::FrameSettings3D::shadowDepthBias": (
+        "left at its default by design: no setter, the shadow depth bias stays 0.02", None),
+    "vk3d::Light3D::enabled": ("every light the scripts add is on; the renderer leaves out a light that is not", None),
+    "vk3d::Light3D::castsShadow": (
+        "no light the scripts add is the preferred shadow light, so the first directional one casts it; the renderer's tests prefer others", None),
+    "torvex::Scene3DView::renderer": (
+        "the renderer in use: the view's own, or a stand-in the view's tests put there", None),
+    "torvex::Scene3DView::renderCore": (
+        "the render core the renderer binds to: null, the process-wide one; the view's tests give their own", None),
+    "torvex::PatchListItem::path": (
+        "a mounted patch pack's record in the patch list; only the list's length is asked", None),
+    "torvex::PatchListItem::number": (
+        "a mounted patch pack's record in the patch list; only the list's length is asked", None),
+    "torvex::PatchListItem::is_movie": (
+        "a mounted patch pack's record in the patch list; only the list's length is asked", None),
+    "torvex::PatchListItem::used_count": (
+        "a mounted patch pack's record in the patch list; only the list's length is asked", None),
+    "torvex::PatchListItem::delete_count": (
+        "a mounted patch pack's record in the patch list; only the list's length is asked", None),
+    "torvex::kV3SecondCount": (
+        "the offset of a field of the version-3 pack header, which pack writers fill; the reader does not need the field", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")

@@ -6,6 +6,7 @@
 // the updater.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -28,13 +29,9 @@ namespace fs = std::filesystem;
 
 // The processes running the program at `path`.
 int CountRunning(const fs::path& path) {
-  std::vector<ProcessProgram> programs;
+  std::vector<std::string> programs;
   if (!ListProcessPrograms(&programs)) return 0;
-  int count = 0;
-  for (const ProcessProgram& program : programs) {
-    if (program.program == path.string()) ++count;
-  }
-  return count;
+  return static_cast<int>(std::count(programs.begin(), programs.end(), path.string()));
 }
 
 // The sample's title logo with its colours turned over, alpha kept.

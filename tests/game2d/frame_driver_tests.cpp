@@ -49,7 +49,7 @@ class FrameDriverTest : public ::testing::Test {
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
     // 640 x 240: the design picture is 427 x 240 with bars of 106 pixels
     // left and right.
-    m_window = CreatePlatformWindow(WindowCreateInfo{"g2d", 640, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"g2d", 640, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     m_window->Show();
     while (PumpPendingMessages() > 0) {

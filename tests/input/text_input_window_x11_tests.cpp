@@ -168,7 +168,6 @@ TEST_F(TextInputWindowRealXTest, ClosingTheWindowCancelsAndKeepsTheInitialText) 
                                   });
   ASSERT_TRUE(shown);
   EXPECT_FALSE(state.accepted);
-  EXPECT_TRUE(state.done);
   EXPECT_EQ(state.text, "初期値");
   EXPECT_EQ(state.maxLength, 64);
 }

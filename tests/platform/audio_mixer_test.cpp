@@ -33,12 +33,12 @@ TEST(AudioMixer, RefusesBadBuffersAndFormats) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"whole", {bytes.data(), 20, 0, 0, 0, 0, 0, true}, true},
-      {"play begin past the end", {bytes.data(), 20, 10, 0, 0, 0, 0, true}, false},
-      {"play range past the end", {bytes.data(), 20, 5, 6, 0, 0, 0, true}, false},
-      {"loop past the end", {bytes.data(), 20, 0, 0, 8, 4, kAudioLoopInfinite, true}, false},
-      {"loop before play begin", {bytes.data(), 20, 5, 0, 2, 3, kAudioLoopInfinite, true}, true},
-      {"no data", {nullptr, 20, 0, 0, 0, 0, 0, true}, false},
+      {"whole", {bytes.data(), 20, 0, 0, 0, 0, 0}, true},
+      {"play begin past the end", {bytes.data(), 20, 10, 0, 0, 0, 0}, false},
+      {"play range past the end", {bytes.data(), 20, 5, 6, 0, 0, 0}, false},
+      {"loop past the end", {bytes.data(), 20, 0, 0, 8, 4, kAudioLoopInfinite}, false},
+      {"loop before play begin", {bytes.data(), 20, 5, 0, 2, 3, kAudioLoopInfinite}, true},
+      {"no data", {nullptr, 20, 0, 0, 0, 0, 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(mixer->Submit(voice, c.buffer), c.ok) << c.name;
   AudioMixer::SetRefuseLoopBeforePlayBegin(true);
@@ -51,7 +51,7 @@ TEST(AudioMixer, MixesWithMatrixVolumeAndRate) {
   auto mixer = AudioMixer::OpenPull(2, 1000);
   const AudioVoiceId voice = mixer->CreateVoice({1, 500, 8, 1, 500});  // 8-bit at half the output rate
   std::vector<std::uint8_t> bytes = {192, 64};                        // +0.5, -0.5
-  ASSERT_TRUE(mixer->Submit(voice, {bytes.data(), 2, 0, 0, 0, 0, 0, true}));
+  ASSERT_TRUE(mixer->Submit(voice, {bytes.data(), 2, 0, 0, 0, 0, 0}));
   mixer->SetVolume(voice, 0.5f);
   mixer->SetOutputMatrix(voice, {1.0f, 0.0f});
   mixer->SetMasterVolume(0.5f);
@@ -71,7 +71,7 @@ TEST(AudioMixer, InterpolatesAcrossTheLoopSeam) {
   auto mixer = AudioMixer::OpenPull(1, 1000);
   const AudioVoiceId voice = mixer->CreateVoice({1, 500, 8, 1, 500});
   std::vector<std::uint8_t> bytes = {160, 192, 64};  // 0.25, 0.5, -0.5; loop over the last two
-  ASSERT_TRUE(mixer->Submit(voice, {bytes.data(), 3, 0, 0, 1, 2, kAudioLoopInfinite, true}));
+  ASSERT_TRUE(mixer->Submit(voice, {bytes.data(), 3, 0, 0, 1, 2, kAudioLoopInfinite}));
   mixer->Start(voice);
   std::vector<float> out(7);
   mixer->Pull(out.data(), 7);
@@ -91,7 +91,7 @@ TEST(AudioMixer, DeviceStartsAndPlaysOrFailsOnRequest) {
   const AudioVoiceId voice = mixer->CreateVoice(Pcm16(2, 48000));
   std::vector<std::uint8_t> bytes(4 * 4800);
   ASSERT_TRUE(mixer->Submit(voice, {bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 0, 0, 0,
-                                    kAudioLoopInfinite, false}));
+                                    kAudioLoopInfinite}));
   mixer->Start(voice);
   for (int i = 0; i < 200 && mixer->GetState(voice).samples_played == 0; ++i) SleepMs(10);
   EXPECT_GT(mixer->GetState(voice).samples_played, 0U);

@@ -127,7 +127,7 @@ std::unique_ptr<GpuPipelineState> InstancedPipeline(GpuDevice* device, const Ins
   d.pixel_spirv = &s.ps;
   d.pixel_entry = "PSMain";
   d.target_format = GpuFormat::kB8G8R8A8Unorm;
-  d.input_layout = {{"POSITION", 0, GpuVertexFormat::kFloat3, 0}, {"COLOR", 0, GpuVertexFormat::kUnorm8x4, 12}};
+  d.input_layout = {{GpuVertexFormat::kFloat3, 0}, {GpuVertexFormat::kUnorm8x4, 12}};
   d.input_stride = 16;
   d.cull = cull;
   d.front_counter_clockwise = ccw_front;
@@ -473,7 +473,7 @@ TEST(GpuDepthTest, DepthOnlyPassAppliesBiasAndClamp) {
     d.vertex_spirv = &s.vs;
     d.vertex_entry = "VSMain";
     d.target_format = GpuFormat::kUnknown;
-    d.input_layout = {{"POSITION", 0, GpuVertexFormat::kFloat3, 0}, {"COLOR", 0, GpuVertexFormat::kUnorm8x4, 12}};
+    d.input_layout = {{GpuVertexFormat::kFloat3, 0}, {GpuVertexFormat::kUnorm8x4, 12}};
     d.input_stride = 16;
     d.depth_format = GpuFormat::kD32Float;
     d.depth_test = d.depth_write = true;

@@ -35,7 +35,7 @@ class MovieWaitTest : public ::testing::Test {
       m_delivered_at_pass = m_passes;
       return true;
     };
-    m_window = CreatePlatformWindow(WindowCreateInfo{"movie wait", 320, 240, true, false}, std::move(callbacks));
+    m_window = CreatePlatformWindow(WindowCreateInfo{"movie wait", 320, 240, true}, std::move(callbacks));
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }

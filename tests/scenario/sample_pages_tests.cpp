@@ -82,7 +82,7 @@ class SamplePages : public ::testing::Test {
   }
   void SetUp() override {
     if (!s_core) GTEST_SKIP() << "no Vulkan device or no GUI";
-    m_window = CreatePlatformWindow(WindowCreateInfo{"pages", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"pages", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     m_game = CopySampleGame("sample-pages");
     ASSERT_FALSE(m_game.empty());

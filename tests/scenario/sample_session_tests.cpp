@@ -42,7 +42,7 @@ class SampleSession : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     m_game = CopySampleGame("sample-session");
     ASSERT_FALSE(m_game.empty());

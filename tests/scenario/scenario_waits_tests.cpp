@@ -119,7 +119,7 @@ class ScenarioWaitTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }
@@ -370,7 +370,7 @@ TEST_F(ScenarioWaitTest, TheTimedWaitHandsEveryInputOnToTheWindow) {
     heard.push_back("key " + std::to_string(key));
     return false;
   };
-  m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true, false}, callbacks);
+  m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true}, callbacks);
   ASSERT_NE(m_window, nullptr);
   while (PumpPendingMessages() > 0) {
   }

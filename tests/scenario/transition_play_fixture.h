@@ -41,7 +41,7 @@ class TransitionPlaybackTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"trans", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"trans", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }

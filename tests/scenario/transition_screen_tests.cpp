@@ -140,7 +140,7 @@ class SampleTransitionScreen : public ::testing::Test {
     core.SetSystemUiFadeOutMs(0);
     SetImageTextureSink(&core);
     GetHostScreen().surroundings.SetCompositionSize(kW, kH);
-    m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     m_game = CopySampleGame("sample-transitions");
     ASSERT_FALSE(m_game.empty());

@@ -51,7 +51,7 @@ TEST(CharacterMoverTest, FallsOntoTheFloorAndJumps) {
   mover.position = {0, 2, 0};
   for (int i = 0; i < 120 && !mover.grounded; ++i) mover.Move(world, {}, false, kFrame, 1, 0);
   ASSERT_TRUE(mover.grounded);
-  EXPECT_NEAR(mover.position.y, mover.skin, 2e-3f);
+  EXPECT_NEAR(mover.position.y, CharacterMover3D::kSkin, 2e-3f);
   EXPECT_FLOAT_EQ(mover.velocity.y, 0);
   EXPECT_EQ(mover.groundNormal, (Vec3{0, 1, 0}));
   EXPECT_EQ(mover.contactBodyId, floor);
@@ -84,12 +84,12 @@ TEST(CharacterMoverTest, ClimbsLowStepsAndStopsAtHighOnes) {
     Walk(&mover, world, {4, 0, 0}, 1);
     if (c.climbed) {
       EXPECT_GT(mover.position.x, 3) << c.step;
-      EXPECT_NEAR(mover.position.y, c.step + mover.skin, 0.01f) << c.step;
+      EXPECT_NEAR(mover.position.y, c.step + CharacterMover3D::kSkin, 0.01f) << c.step;
       EXPECT_TRUE(mover.grounded) << c.step;
     } else {
       EXPECT_LT(mover.position.x, 1 - mover.radius + 0.01f) << c.step;
       EXPECT_GT(mover.position.x, 1 - mover.radius - 0.05f) << c.step;
-      EXPECT_NEAR(mover.position.y, mover.skin, 0.01f) << c.step;
+      EXPECT_NEAR(mover.position.y, CharacterMover3D::kSkin, 0.01f) << c.step;
     }
   }
 }
@@ -101,7 +101,7 @@ TEST(CharacterMoverTest, SlidesAlongAWall) {
   CharacterMover3D mover = Standing(world, {0, 0, 0});
   mover.Move(world, {3, 0, 3}, false, 0.1f, 1, 0);
   Walk(&mover, world, {3, 0, 3}, 0.5f);
-  EXPECT_NEAR(mover.position.x, 1 - mover.radius - mover.skin, 0.02f);
+  EXPECT_NEAR(mover.position.x, 1 - mover.radius - CharacterMover3D::kSkin, 0.02f);
   EXPECT_GT(mover.position.z, 1.6f);
   EXPECT_TRUE(mover.grounded);
   // The push into the wall is gone from the velocity; the slide is kept.
@@ -169,7 +169,7 @@ TEST(CharacterMoverTest, WalkingOffALowLedgeSnapsButJumpingOffDoesNot) {
   }
   EXPECT_TRUE(always_grounded);
   EXPECT_GT(walker.position.x, 1.6f);
-  EXPECT_NEAR(walker.position.y, walker.skin, 0.01f);
+  EXPECT_NEAR(walker.position.y, CharacterMover3D::kSkin, 0.01f);
 
   // A small hop at the edge: once past it the short snap of a jump (0.12)
   // does not reach the ground 0.3 below, so it falls all the way (about 15
@@ -184,10 +184,10 @@ TEST(CharacterMoverTest, WalkingOffALowLedgeSnapsButJumpingOffDoesNot) {
   }
   EXPECT_GE(airborne, 13);
   EXPECT_TRUE(jumper.grounded);
-  EXPECT_NEAR(jumper.position.y, jumper.skin, 0.01f);
+  EXPECT_NEAR(jumper.position.y, CharacterMover3D::kSkin, 0.01f);
   // Walking off at the same speed keeps to the ground all the way down.
   CharacterMover3D runner = walker;
-  runner.position = {0.9f, jumper.skin + 0.3f, 0};
+  runner.position = {0.9f, CharacterMover3D::kSkin + 0.3f, 0};
   runner.grounded = true;
   int runner_airborne = 0;
   for (int i = 0; i < 40; ++i) {

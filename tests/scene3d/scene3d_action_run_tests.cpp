@@ -51,7 +51,7 @@ class ActionRunTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"action", 320, 240, true, false}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"action", 320, 240, true}, {});
     ASSERT_NE(m_window, nullptr);
     m_window->Show();
     while (PumpPendingMessages() > 0) {

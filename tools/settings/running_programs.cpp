@@ -44,14 +44,14 @@ bool IsToolProgramName(std::string_view file_name) {
 
 std::vector<std::string> ListProgramsRunningIn(std::string_view folder) {
   std::vector<std::string> names;
-  std::vector<torvex::ProcessProgram> programs;
+  std::vector<std::string> programs;
   if (folder.empty() || !torvex::ListProcessPrograms(&programs)) return names;
   const std::string wanted = ResolvedFolder(folder);
-  for (const torvex::ProcessProgram& process : programs) {
-    const std::size_t slash = process.program.find_last_of('/');
+  for (const std::string& program : programs) {
+    const std::size_t slash = program.find_last_of('/');
     if (slash == std::string::npos) continue;
-    const std::string name = process.program.substr(slash + 1);
-    const std::string parent = slash == 0 ? std::string("/") : process.program.substr(0, slash);
+    const std::string name = program.substr(slash + 1);
+    const std::string parent = slash == 0 ? std::string("/") : program.substr(0, slash);
     if (name.empty() || !torvex::EqualsNoCase(parent, wanted) || IsToolProgramName(name)) continue;
     names.push_back(name);
   }

@@ -84,12 +84,10 @@ enum class GameState { kGone, kRunning };
 // One pass over the process list. A list that cannot be read counts as the
 // game still running: files must not be replaced under a running game.
 GameState ScanForGame(const std::string& program) {
-  std::vector<ProcessProgram> programs;
+  std::vector<std::string> programs;
   if (!ListProcessPrograms(&programs)) return GameState::kRunning;
-  for (const ProcessProgram& process : programs) {
-    if (process.program == program) return GameState::kRunning;
-  }
-  return GameState::kGone;
+  const bool running = std::find(programs.begin(), programs.end(), program) != programs.end();
+  return running ? GameState::kRunning : GameState::kGone;
 }
 
 }  // namespace

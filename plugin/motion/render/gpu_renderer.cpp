@@ -41,7 +41,6 @@ struct Texture {
 struct GpuTarget {
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t samples = 1;
   torvex::GpuTexturePtr colour;  // premultiplied canvas
   torvex::GpuTexturePtr mask;
   torvex::GpuTexturePtr output;  // straight alpha, sampled by the host

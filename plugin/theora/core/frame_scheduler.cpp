@@ -100,7 +100,7 @@ void FrameScheduler::SetExternalClockMs(std::int64_t ms) {
   }
   const std::int64_t t = NowMs();
   externalUpdateMs.store(t);
-  if (std::llabs(ms - t) < 120 || t - lastRebaseMs < minRebaseIntervalMs) return;
+  if (std::llabs(ms - t) < 120 || t - lastRebaseMs < kMinRebaseIntervalMs) return;
   originNs.store(clock_->NowNs() - ms * 1000000);
   Rebase();
   rebaseBudget.store(2);
@@ -119,7 +119,7 @@ std::int64_t FrameScheduler::GetDriftMs() {
   return std::clamp<std::int64_t>(local - external, -500, 500);
 }
 
-bool FrameScheduler::IsSynced() { return std::llabs(GetDriftMs()) <= toleranceMs; }
+bool FrameScheduler::IsSynced() { return std::llabs(GetDriftMs()) <= kToleranceMs; }
 
 void FrameScheduler::WaitNextFrame() {
   if (!running_.load() || fps <= 0.0) return;
@@ -133,7 +133,7 @@ void FrameScheduler::WaitNextFrame() {
     CountRebase();
     if (rebaseBudget.load() > 0) --rebaseBudget;
   };
-  if (follow && std::fabs(slack) >= frameMs && since >= minRebaseIntervalMs) selfRebase();
+  if (follow && std::fabs(slack) >= frameMs && since >= kMinRebaseIntervalMs) selfRebase();
 
   const std::int64_t deadline = originNs.load() + static_cast<std::int64_t>(nextFrameMs * 1e6);
   if (deadline > clock_->NowNs()) {
@@ -150,7 +150,7 @@ void FrameScheduler::WaitNextFrame() {
   if (!running_.load()) return;
   while (running_.load() && clock_->NowNs() < deadline) clock_->Yield();
   nextFrameMs += frameMs;
-  if (follow && nextFrameMs - ElapsedMsDouble() > 2 * frameMs && since >= minRebaseIntervalMs) selfRebase();
+  if (follow && nextFrameMs - ElapsedMsDouble() > 2 * frameMs && since >= kMinRebaseIntervalMs) selfRebase();
   const std::int64_t t = NowMs();
   if (t - windowResetMs >= windowLengthMs) {
     recentRebases.store(0);

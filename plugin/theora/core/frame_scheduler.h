@@ -63,10 +63,10 @@ class FrameScheduler final {
 
   double fps = 0.0;
   double speed = 1.0;
-  int toleranceMs = 60;
+  static constexpr int kToleranceMs = 60;  // the sync threshold
   double nextFrameMs = 0.0;
   std::int64_t lastRebaseMs = -1000000;
-  std::int64_t minRebaseIntervalMs = 700;
+  static constexpr std::int64_t kMinRebaseIntervalMs = 700;
   std::atomic<std::int64_t> totalRebases{0};
   std::atomic<std::int64_t> recentRebases{0};
   std::int64_t windowStartMs = 0;

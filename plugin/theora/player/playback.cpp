@@ -309,7 +309,7 @@ void TheoraPlayer::Stop() {
 }
 
 struct PlaybackRun {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   int stable = 0;
   bool extSync = false;
   std::int64_t lastAnchorMs = -1000000;

@@ -55,7 +55,6 @@ veltheora::MaskRect ToPlayerRect(const MaskRect& r) {
 }
 
 thread_local std::string tDumpText;
-thread_local std::string tLastError;
 
 }  // namespace
 
@@ -356,7 +355,8 @@ VELTHEORA_EXPORT const char* Theora_DumpState(void* player) {
   return tDumpText.c_str();
 }
 
-VELTHEORA_EXPORT const char* Theora_GetLastError(void) { return tLastError.c_str(); }
+// No operation of the library records an error text.
+VELTHEORA_EXPORT const char* Theora_GetLastError(void) { return ""; }
 
 VELTHEORA_EXPORT const char* Theora_GetVersionString(void) { return "veltheora 1.1.0.0"; }
 

@@ -19,7 +19,6 @@ AudioBuffer WholeBuffer(const std::uint8_t* base, std::uint32_t offset, std::uin
   AudioBuffer buffer;
   buffer.data = base + offset;
   buffer.bytes = bytes;
-  buffer.end_of_stream = true;
   return buffer;
 }
 
@@ -145,10 +144,7 @@ bool Engine::PlaySlot(const std::string& path, float pan, bool loop) {
   slot.channels = wav.format.channels;
   if (slot.voice == 0) return false;
   AudioBuffer buffer = WholeBuffer(slot.image.data(), wav.data_offset, wav.sample_bytes);
-  if (loop) {
-    buffer.end_of_stream = false;
-    buffer.loop_count = kAudioLoopInfinite;
-  }
+  if (loop) buffer.loop_count = kAudioLoopInfinite;
   if (!m_mixer->Submit(slot.voice, buffer)) return false;
   m_mixer->SetVolume(slot.voice, m_se_volume * m_master);
   slot.loop = loop;

@@ -152,7 +152,6 @@ bool Engine::SubmitBgmAt(std::int64_t frame) {
   AudioBuffer buffer;
   buffer.data = b.play.data() + b.data_offset;
   buffer.bytes = b.play_bytes;
-  buffer.end_of_stream = true;
   buffer.play_begin = static_cast<std::uint32_t>(frame);
   buffer.play_length = frame == 0 ? 0 : static_cast<std::uint32_t>(frames - frame);
   if (b.loop) {
@@ -165,7 +164,6 @@ bool Engine::SubmitBgmAt(std::int64_t frame) {
   if (!m_mixer->Submit(b.voice, buffer)) {
     if (!b.loop || region_start >= frame) return false;
     AudioBuffer lead = buffer;
-    lead.end_of_stream = false;
     lead.play_length = static_cast<std::uint32_t>(region_end - frame);
     lead.loop_begin = lead.loop_length = lead.loop_count = 0;
     AudioBuffer rest = buffer;

@@ -326,7 +326,6 @@ bool Engine::FinishStream() {
   AudioBuffer base;
   base.data = job.output.data() + job.output_offset;
   base.bytes = job.out_frames * job.channels * 2;
-  base.end_of_stream = true;
   const std::uint32_t u = m_submitted_up_to;
   bool submitted = true;
   if (b.loop) {
@@ -343,7 +342,6 @@ bool Engine::FinishStream() {
       submitted = false;
       if (region_start < begin) {
         AudioBuffer lead = base;
-        lead.end_of_stream = false;
         lead.play_begin = begin;
         lead.play_length = static_cast<std::uint32_t>(region_end - begin);
         AudioBuffer rest = loop;

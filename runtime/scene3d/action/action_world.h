@@ -56,13 +56,13 @@ struct ActionInput3D {
 /// Look and camera settings with the current yaw and pitch.
 struct ActionCameraRig3D {
   float lookSensitivity = 0.0025f;  ///< radians per unit of look input
-  float pitchMinDegrees = -80;
-  float pitchMaxDegrees = 80;
+  static constexpr float kPitchMinDegrees = -80;
+  static constexpr float kPitchMaxDegrees = 80;
   float eyeHeight = 1.6f;  ///< first person, above the feet
   float distance = 3.5f;   ///< third person, behind the target
   float targetHeight = 1.4f;
-  float sideOffset = 0;  ///< third-person target to the right
-  float minDistance = 0.4f;
+  static constexpr float kSideOffset = 0;  ///< third-person target to the right
+  static constexpr float kMinDistance = 0.4f;
   float fieldOfViewDegrees = 60;
   bool invertY = false;
   bool thirdPerson = false;
@@ -86,11 +86,11 @@ struct ActorSpec3D {
   float attackRange = 1.6f;
   std::int32_t attackDamage = 10;
   float attackInterval = 1.2f;
-  float attackHitTime = 0.4f;
+  static constexpr float kAttackHitTime = 0.4f;
   float radius = 0.35f;  ///< a pickup's sphere is usually 0.5
   float height = 1.7f;
-  float turnRateDegrees = 540;
-  float hurtTime = 0.25f;
+  static constexpr float kTurnRateDegrees = 540;
+  static constexpr float kHurtTime = 0.25f;
   std::int32_t score = 100;
   std::int32_t heal = 0;
   std::int32_t ammo = 0;

@@ -99,8 +99,8 @@ void ActionWorld3D::StepPlayer(const ActionInput3D& input, float dt) {
   if (input.lookX != 0 || input.lookY != 0) {
     camera.yaw -= camera.lookSensitivity * input.lookX;
     camera.pitch -= camera.lookSensitivity * input.lookY * (camera.invertY ? -1.0f : 1.0f);
-    camera.pitch = std::clamp(camera.pitch, camera.pitchMinDegrees * kStepDegreesToRadians,
-                              camera.pitchMaxDegrees * kStepDegreesToRadians);
+    camera.pitch = std::clamp(camera.pitch, ActionCameraRig3D::kPitchMinDegrees * kStepDegreesToRadians,
+                              ActionCameraRig3D::kPitchMaxDegrees * kStepDegreesToRadians);
     if (camera.yaw > kStepPi) camera.yaw -= 2 * kStepPi;
     if (camera.yaw < -kStepPi) camera.yaw += 2 * kStepPi;
   }
@@ -142,13 +142,13 @@ void ActionWorld3D::PlaceCamera(const Vec3& feet, Camera3D* pose, const Collisio
     eye = feet + Vec3{0, camera.eyeHeight, 0};
     target = eye + forward;
   } else {
-    target = feet + Vec3{std::cos(camera.yaw) * camera.sideOffset, camera.targetHeight,
-                         -std::sin(camera.yaw) * camera.sideOffset};
+    target = feet + Vec3{std::cos(camera.yaw) * ActionCameraRig3D::kSideOffset, camera.targetHeight,
+                         -std::sin(camera.yaw) * ActionCameraRig3D::kSideOffset};
     float d = camera.distance;
     if (table != nullptr) {
       RayHit3D hit;
       if (table->RayCast(Ray3D{target, -forward}, d + 0.2f, layer_mask, &hit)) {
-        d = std::max(camera.minDistance, hit.distance - 0.2f);
+        d = std::max(ActionCameraRig3D::kMinDistance, hit.distance - 0.2f);
       }
     }
     eye = target - forward * d;
@@ -164,8 +164,8 @@ void ActionWorld3D::SetPlayerStart(const Vec3& position, float yaw_degrees) {
   player.velocity = Vec3{};
   player.grounded = false;
   camera.yaw = yaw_degrees * kStepDegreesToRadians;
-  camera.pitch = std::clamp(0.0f, camera.pitchMinDegrees * kStepDegreesToRadians,
-                            camera.pitchMaxDegrees * kStepDegreesToRadians);
+  camera.pitch = std::clamp(0.0f, ActionCameraRig3D::kPitchMinDegrees * kStepDegreesToRadians,
+                            ActionCameraRig3D::kPitchMaxDegrees * kStepDegreesToRadians);
   playerYaw = yaw_degrees;
   UpdatePlayerBody();
   PlaceCamera(player.position, &cameraPose, &colliders, kSightMask);
@@ -222,7 +222,7 @@ bool ActionWorld3D::HasLineOfSight(const Vec3& from, const Vec3& to) const {
 void ActionWorld3D::TurnToward(ActionActor3D* actor, float dt, const Vec3& direction) const {
   const float target = std::atan2(-direction.x, -direction.z) * kStepRadiansToDegrees;
   const float delta = WrapDegrees(target - actor->yawDegrees);
-  const float limit = dt * actor->turnRateDegrees;
+  const float limit = dt * ActorSpec3D::kTurnRateDegrees;
   actor->yawDegrees = WrapDegrees(actor->yawDegrees + std::clamp(delta, -limit, limit));
 }
 
@@ -261,7 +261,7 @@ void ActionWorld3D::StepEnemy(ActionActor3D* actor, float dt) {
     case ActorAiState::Attack:
       TurnToward(actor, dt, dir);
       actor->attackTime += dt;
-      if (!actor->attackDealt && actor->attackTime >= actor->attackHitTime) {
+      if (!actor->attackDealt && actor->attackTime >= ActorSpec3D::kAttackHitTime) {
         actor->attackDealt = true;
         if (dist <= actor->attackRange * 1.2f && playerAlive && actor->attackDamage > 0) {
           hp -= actor->attackDamage;
@@ -283,7 +283,7 @@ void ActionWorld3D::StepEnemy(ActionActor3D* actor, float dt) {
       }
       break;
     case ActorAiState::Hurt:
-      if (actor->stateTime >= actor->hurtTime) EnterState(actor, ActorAiState::Chase);
+      if (actor->stateTime >= ActorSpec3D::kHurtTime) EnterState(actor, ActorAiState::Chase);
       break;
     case ActorAiState::Dead: break;
   }

@@ -47,7 +47,7 @@ bool CharacterMover3D::Depenetrate(const CollisionScene3D& world, Vec3* q, int l
   bool ground = false;
   bool wall = false;
   Vec3 sum;
-  for (int iteration = 0; iteration < maxIterations; ++iteration) {
+  for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
     contacts.clear();
     world.OverlapCapsule(CapsuleAt(*q), layer_mask, &contacts, 0, ignore_owner);
     if (contacts.empty()) break;
@@ -66,9 +66,9 @@ bool CharacterMover3D::Depenetrate(const CollisionScene3D& world, Vec3* q, int l
       // Straight up by as much as the push along the normal gains in height
       // on a face this steep (at most the steepest walkable face).
       const float rise = std::max(deepest->normal.y, std::cos(maxSlopeDegrees * kMoverDegreesToRadians));
-      q->y += (deepest->depth + skin) / rise;
+      q->y += (deepest->depth + kSkin) / rise;
     } else {
-      *q += deepest->normal * (deepest->depth + skin);
+      *q += deepest->normal * (deepest->depth + kSkin);
     }
     contactBodyId = deepest->collider;
     contactOwnerId = deepest->owner;
@@ -81,7 +81,7 @@ bool CharacterMover3D::Depenetrate(const CollisionScene3D& world, Vec3* q, int l
 }
 
 void CharacterMover3D::SnapToGround(const CollisionScene3D& world, int layer_mask, int ignore_owner, bool walked_off) {
-  const float distance = snapDistance + (walked_off ? walkSnapDistance : 0.0f);
+  const float distance = kSnapDistance + (walked_off ? kWalkSnapDistance : 0.0f);
   const int steps = walked_off ? 8 : 4;
   const float s = std::cos(maxSlopeDegrees * kMoverDegreesToRadians);
   for (int i = 1; i <= steps; ++i) {
@@ -125,7 +125,7 @@ void CharacterMover3D::Move(const CollisionScene3D& world, const Vec3& desired, 
     grounded = false;
   }
   if (!grounded) {
-    velocity.y = std::max(velocity.y + h * gravity, -maxFallSpeed);
+    velocity.y = std::max(velocity.y + h * gravity, -kMaxFallSpeed);
   } else if (velocity.y < 0) {
     velocity.y = 0;
   }

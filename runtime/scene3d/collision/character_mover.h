@@ -17,11 +17,11 @@ struct CharacterMover3D {
   float maxSlopeDegrees = 50;
   float gravity = -18;  ///< negative pulls down
   float jumpSpeed = 6.5f;
-  float maxFallSpeed = 40;
-  float skin = 0.015f;  ///< extra push-out distance
-  float snapDistance = 0.12f;
-  float walkSnapDistance = 0.25f;  ///< added to snapDistance after walking off an edge
-  int maxIterations = 6;           ///< push-out rounds
+  static constexpr float kMaxFallSpeed = 40;
+  static constexpr float kSkin = 0.015f;  ///< extra push-out distance
+  static constexpr float kSnapDistance = 0.12f;
+  static constexpr float kWalkSnapDistance = 0.25f;  ///< added to kSnapDistance after walking off an edge
+  static constexpr int kMaxIterations = 6;           ///< push-out rounds
 
   Vec3 position;
   Vec3 velocity;

@@ -97,7 +97,7 @@ void PhysicsWorld3D::PrepareContacts(float h) {
     c.tangentMass2 = EffectiveMass(c, c.tangent2);
     c.restitution = std::max(a != nullptr ? a->desc.restitution : 0.0f, b != nullptr ? b->desc.restitution : 0.0f);
     c.friction = std::sqrt((a != nullptr ? a->desc.friction : 0.8f) * (b != nullptr ? b->desc.friction : 0.8f));
-    c.bias = (baumgarte / h) * std::max(c.depth - slop, 0.0f);
+    c.bias = (kBaumgarte / h) * std::max(c.depth - kSlop, 0.0f);
     const float vn = Dot(RelativeVelocity(c), n);
     if (vn < -1) c.bias -= vn * c.restitution;
     c.normalImpulse = 0;
@@ -118,7 +118,7 @@ void PhysicsWorld3D::ApplyContactImpulse(const Contact3D& c, const Vec3& p) {
 }
 
 void PhysicsWorld3D::SolveContacts() {
-  for (int iteration = 0; iteration < iterations; ++iteration) {
+  for (int iteration = 0; iteration < kIterations; ++iteration) {
     for (Contact3D& c : contacts) {
       const float vn = Dot(RelativeVelocity(c), c.normal);
       const float normal = std::max(c.normalImpulse + (c.bias - vn) * c.normalMass, 0.0f);

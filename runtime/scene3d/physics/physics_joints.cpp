@@ -90,7 +90,7 @@ void PhysicsWorld3D::DisableJoint(int id) {
 }
 
 void PhysicsWorld3D::SolveJoints(float h) {
-  for (int iteration = 0; iteration < iterations; ++iteration) {
+  for (int iteration = 0; iteration < kIterations; ++iteration) {
     for (const Joint3D& joint : joints) {
       if (!joint.enabled) continue;
       const JointDesc3D& j = joint.desc;
@@ -136,7 +136,7 @@ void PhysicsWorld3D::SolveJoints(float h) {
         const Vec3 cbn = Cross(rb, n);
         const float k = ma + mb + Dot(can, ia.Multiply(can)) + Dot(cbn, ib.Multiply(cbn));
         if (!(k > 1e-9f)) continue;
-        const float lambda = -(Dot(relative(), n) + (baumgarte / h) * (l - j.maxDistance)) / k;
+        const float lambda = -(Dot(relative(), n) + (kBaumgarte / h) * (l - j.maxDistance)) / k;
         apply(n * lambda);
         continue;
       }
@@ -147,7 +147,7 @@ void PhysicsWorld3D::SolveJoints(float h) {
       k.m[0] += ma + mb;
       k.m[4] += ma + mb;
       k.m[8] += ma + mb;
-      apply(InverseOrZero3(k).Multiply(-(relative() + (pb - pa) * (baumgarte / h))));
+      apply(InverseOrZero3(k).Multiply(-(relative() + (pb - pa) * (kBaumgarte / h))));
 
       if (a == nullptr || b == nullptr) continue;
       const Vec3 a1 = Normalized(RotateByQuaternion(j.axis, a->orientation));
@@ -160,7 +160,7 @@ void PhysicsWorld3D::SolveJoints(float h) {
           const float kk = Dot(axis, ia.Multiply(axis)) + Dot(axis, ib.Multiply(axis));
           if (!(kk > 1e-9f)) continue;
           const float lambda =
-              -(Dot(b->angularVelocity - a->angularVelocity, axis) - (baumgarte / h) * Dot(e, axis)) / kk;
+              -(Dot(b->angularVelocity - a->angularVelocity, axis) - (kBaumgarte / h) * Dot(e, axis)) / kk;
           turn(axis * lambda);
         }
       } else if (j.coneDegrees > 0) {
@@ -171,7 +171,8 @@ void PhysicsWorld3D::SolveJoints(float h) {
         if (!(LengthSquared(c) > 0.5f)) continue;
         const float kk = Dot(c, ia.Multiply(c)) + Dot(c, ib.Multiply(c));
         if (!(kk > 1e-9f)) continue;
-        const float lambda = -(Dot(b->angularVelocity - a->angularVelocity, c) + (baumgarte / h) * (theta - limit)) / kk;
+        const float lambda =
+            -(Dot(b->angularVelocity - a->angularVelocity, c) + (kBaumgarte / h) * (theta - limit)) / kk;
         if (lambda < 0) turn(c * lambda);
       }
     }

@@ -11,7 +11,7 @@ namespace vk3d {
 void PhysicsWorld3D::PushBodies(const Capsule3D& capsule, const Vec3& velocity, float dt, float strength,
                                 float extra_radius) {
   if (!(dt > 0)) return;
-  const float s = strength > 0 ? strength : pushStrength;
+  const float s = strength > 0 ? strength : kPushStrength;
   const float cap = dt * s;
   const Capsule3D pusher{capsule.a, capsule.b, capsule.radius + std::max(extra_radius, 0.0f)};
   const Aabb3 bounds = CapsuleBounds(pusher);

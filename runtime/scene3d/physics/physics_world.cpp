@@ -211,10 +211,10 @@ void PhysicsWorld3D::Step(float dt) {
   if (!(dt > 0)) return;
   impactEvents.clear();
   sleptBodies.clear();
-  const float h = fixedStep;
+  const float h = kFixedStep;
   accumulator += std::min(dt, 0.25f);
   int substeps = 0;
-  while (accumulator >= h && substeps < maxSubsteps) {
+  while (accumulator >= h && substeps < kMaxSubsteps) {
     for (RigidBody3D& body : bodies) {
       if (!body.alive || !body.IsDynamic() || !body.awake) continue;
       body.linearVelocity += gravity * h;
@@ -242,14 +242,14 @@ void PhysicsWorld3D::Step(float dt) {
       UpdateBodyBounds(&body);
     }
     for (const Contact3D& contact : contacts) {
-      if (contact.normalImpulse >= impactImpulse) {
+      if (contact.normalImpulse >= kImpactImpulse) {
         impactEvents.push_back({contact.bodyA, contact.bodyB, contact.point, contact.normal, contact.normalImpulse});
       }
     }
     for (RigidBody3D& body : bodies) {
       if (!body.alive || !body.IsDynamic() || !body.awake || !body.desc.canSleep) continue;
-      if (LengthSquared(body.linearVelocity) < sleepLinearSpeed * sleepLinearSpeed &&
-          LengthSquared(body.angularVelocity) < sleepAngularSpeed * sleepAngularSpeed) {
+      if (LengthSquared(body.linearVelocity) < kSleepLinearSpeed * kSleepLinearSpeed &&
+          LengthSquared(body.angularVelocity) < kSleepAngularSpeed * kSleepAngularSpeed) {
         body.sleepTimer += h;
         if (body.sleepTimer >= sleepTime) {
           body.awake = false;
@@ -264,7 +264,7 @@ void PhysicsWorld3D::Step(float dt) {
     accumulator -= h;
     ++substeps;
   }
-  if (substeps == maxSubsteps) accumulator = 0;
+  if (substeps == kMaxSubsteps) accumulator = 0;
   if (collisionScene != nullptr) {
     for (const RigidBody3D& body : bodies) {
       if (body.alive && body.proxyCollider != 0) {

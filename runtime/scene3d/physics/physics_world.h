@@ -151,16 +151,16 @@ class PhysicsWorld3D final {
   static constexpr std::size_t kMaxJoints = 1024;
 
   Vec3 gravity{0, -9.81f, 0};
-  float fixedStep = 1.0f / 120.0f;
-  int maxSubsteps = 8;
-  int iterations = 10;
-  float baumgarte = 0.2f;
-  float slop = 0.005f;
-  float sleepLinearSpeed = 0.05f;
-  float sleepAngularSpeed = 0.05f;
+  static constexpr float kFixedStep = 1.0f / 120.0f;
+  static constexpr int kMaxSubsteps = 8;
+  static constexpr int kIterations = 10;
+  static constexpr float kBaumgarte = 0.2f;
+  static constexpr float kSlop = 0.005f;
+  static constexpr float kSleepLinearSpeed = 0.05f;
+  static constexpr float kSleepAngularSpeed = 0.05f;
   float sleepTime = 0.6f;
-  float impactImpulse = 0.5f;
-  float pushStrength = 220;
+  static constexpr float kImpactImpulse = 0.5f;
+  static constexpr float kPushStrength = 220;
   /// Not owned; set by the owner right after construction.
   CollisionScene3D* collisionScene = nullptr;
   std::vector<RigidBody3D> bodies;

@@ -111,7 +111,7 @@ TEST_F(Pump, FailsOffTheMainThread) {
 }
 
 TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
-  auto window = CreatePlatformWindow(WindowCreateInfo{"held", 320, 240, true, false}, {});
+  auto window = CreatePlatformWindow(WindowCreateInfo{"held", 320, 240, true}, {});
   ASSERT_NE(window, nullptr);
   while (PumpPendingMessages() > 0) {
   }
@@ -142,7 +142,7 @@ TEST_F(Pump, DroppedPointerMovesAndLeavesReachNothing) {
   std::vector<std::array<int, 3>> moves;
   WindowCallbacks callbacks;
   callbacks.mouse_moved = [&](int x, int y, bool inside) { moves.push_back({x, y, inside ? 1 : 0}); };
-  auto window = CreatePlatformWindow(WindowCreateInfo{"dropped", 320, 240, true, false}, callbacks);
+  auto window = CreatePlatformWindow(WindowCreateInfo{"dropped", 320, 240, true}, callbacks);
   ASSERT_NE(window, nullptr);
   while (PumpPendingMessages() > 0) {
   }
@@ -182,7 +182,7 @@ TEST_F(Pump, DrawingWindowInputReachesTheOwnerAndTheBandTakesNoRows) {
   };
   std::vector<std::array<int, 3>> wheels;
   callbacks.mouse_wheel = [&](int x, int y, int delta) { wheels.push_back({x, y, delta}); };
-  auto window = CreatePlatformWindow(WindowCreateInfo{"routed", 320, 240, true, false}, callbacks);
+  auto window = CreatePlatformWindow(WindowCreateInfo{"routed", 320, 240, true}, callbacks);
   ASSERT_NE(window, nullptr);
   MenuItemSpec file;
   file.text = "&File";
