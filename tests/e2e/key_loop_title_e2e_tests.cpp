@@ -1,10 +1,11 @@
 // What a script sees of the player, played from the title of a small test
 // game (tests/data/e2e/key_loop_title) by the real torvex program, with
 // synthetic steps and with real input on a private X server (without and
-// under openbox): the key loop an author runs after a line sees no press
-// until the player makes a new one, whichever press (Return, Space, a
-// click) ended the line; and the title's own load screen, shown over the
-// title, finds the title shown and leaves it behind when it loads.
+// under openbox): the key loop an author runs after a line, a choice or a
+// pick on the author's own screen sees no press until the player makes a
+// new one, whichever press (Return, Space, a click) ended the line or made
+// the pick; and the title's own load screen, shown over the title, finds
+// the title shown and leaves it behind when it loads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,11 +40,14 @@ std::string Play(const fs::path& work, const char* steps, Input input) {
 
 class KeyLoopTitleE2E : public e2e::PlayInputTest {};
 
-// Each line is ended by its own press, and the key loop the story runs next
-// sees nothing on its first turn nor on any turn before the steps' new
-// press (made after the checkpoint fresh-N): Return answers select and
-// advance, Space and a click advance only. Each loop ends once.
-TEST_P(KeyLoopTitleE2E, AKeyLoopAfterALineSeesOnlyANewPress) {
+// Each line is ended, each choice and the author's screen picked, by its
+// own press, and the key loop the story runs next sees nothing on its first
+// turn nor on any turn before the steps' new press (made after the
+// checkpoint fresh-N): loops 1 to 3 follow the lines (Return, Space, a
+// click), 4 to 6 the choices (Return, Space, a click), 7 and 8 the screen
+// (Return, a click). Return answers select and advance, Space and a click advance
+// only. Each loop ends once.
+TEST_P(KeyLoopTitleE2E, AKeyLoopAfterALineOrAPickSeesOnlyANewPress) {
   const fs::path work = Work("key_loop");
   e2e::LayOutTestGame(work, {kData});
   const std::string log = Play(work, "steps_story.txt", GetParam());
@@ -51,7 +55,9 @@ TEST_P(KeyLoopTitleE2E, AKeyLoopAfterALineSeesOnlyANewPress) {
   const struct {
     const char* loop;
     const char* pressed;
-  } loops[] = {{"1", "select 1 advance 1"}, {"2", "select 0 advance 1"}, {"3", "select 0 advance 1"}};
+  } loops[] = {{"1", "select 1 advance 1"}, {"2", "select 0 advance 1"}, {"3", "select 0 advance 1"},
+               {"4", "select 1 advance 1"}, {"5", "select 0 advance 1"}, {"6", "select 0 advance 1"},
+               {"7", "select 1 advance 1"}, {"8", "select 0 advance 1"}};
   std::size_t from = 0;
   for (const auto& l : loops) {
     SCOPED_TRACE(std::string("loop ") + l.loop);

@@ -21,6 +21,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/input_manager.h"
 #include "runtime/input/menu_bar_mouse.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/script/system_script_engine.h"
@@ -411,7 +412,12 @@ void RunWait(Wait* w) {
     if (!passed_on) PeekInputEvent(nullptr, kAnyInput | kPointerNotes, true);
     const bool done = HandleInput(w, ev);
     if (passed_on) DeliverHeldInput(InputKindBit(ev.kind));
-    if (done) return;
+    if (done) {
+      // The press that picked was the choice's: a script the story runs
+      // next (a key loop) starts with no press in hand.
+      TakeInputEventPress(ev);
+      return;
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/input/cursor_service.h"
+#include "runtime/input/input_manager.h"
 #include "runtime/input/menu_bar_mouse.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
@@ -788,6 +789,9 @@ std::string ShowScreen(const std::string& name) {
         InputEvent e;
         if (!PeekInputEvent(&e, kAnyInput | kPointerNotes, true)) break;
         loop.Handle(e);
+        // The press that picked (or cancelled) was the screen's: the
+        // script that showed it starts with no press in hand.
+        if (loop.decided) TakeInputEventPress(e);
       }
       if (loop.decided) break;
       if (s.scroll.HasView()) {
