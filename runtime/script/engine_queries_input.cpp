@@ -209,7 +209,8 @@ const QueryEntry kInputQueries[] = {
     //   reads them once already, and after a wait (System.wait) the keys and buttons pressed during it are told (a
     //   wait that drew no frame reads them once at its end), each once: a loop with a wait must not call it, as a
     //   second reading hides what the first saw; only a loop with no wait between its reads needs it, once a turn.
-    //   The press that ended a line is the line's: a loop the story starts next sees only presses made after it
+    //   The press that ended a line, picked a choice or picked a button of a screen is that wait's: a loop started
+    //   next sees only presses made after it
     {"Input", "update", InputUpdate},
     // args: on: int = 0; answer: true; does: whether the game pads are read; not 0 turns them on
     {"Input", "setGamepadEnabled", GamepadEnabled},
