@@ -58,7 +58,7 @@ struct SaveSlotThumbnail {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
 };
-using SaveSlotThumbnailReader = std::function<bool(int slot, SaveSlotThumbnail* out)>;
+using SaveSlotThumbnailReader = std::function<bool(int slot, struct SaveSlotThumbnail* out)>;
 /// Null restores the default reader (none: every slot fails).
 void SetSaveSlotThumbnailReader(SaveSlotThumbnailReader reader);
 struct ThumbnailTexture {
