@@ -121,7 +121,7 @@ TEST(FontFamilyName, OutOfRangeOffsetsAreRefused) {
 }
 
 TEST(FontFamilyName, FileWithTheNameTableAfterTheFirst64KiB) {
-  const std::string path = testing::TempDir() + "/far_name.ttf";
+  const std::string path = ::testing::TempDir() + "/far_name.ttf";
   const std::vector<std::uint8_t> font = Font(kNames, false, 100000);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(font.data()),
                                               static_cast<std::streamsize>(font.size()));
