@@ -211,6 +211,9 @@ void TakeInputEventPress(const InputEvent& event) {
 }
 
 void InputManager::Shutdown() {
+  // A press taken before the first reading leaves the key table marked too.
+  m_keys = m_previous_keys = m_read_keys = {};
+  m_pressed_at = {};
   if (!m_initialised) return;
   m_cursor.reset();  // restores the cursor
   m_touch.reset();

@@ -518,6 +518,10 @@ TEST_F(Pictures, EffectAndCameraSettings) {
   Expect("Transition", "isSnapshotHeld", {}, true, "0");
   Expect("Transition", "rule", {Arg("a"), Num("1")}, false,
          "Transition.rule requires 3 args (bgPath, durationMs, ruleName [, vague])");
+  // The frame's gamma and sharpening go back to unchanged for the tests after this one.
+  Expect("Effect", "setGamma", {Num("1")}, true, "Effect.setGamma ok");
+  Expect("Effect", "setSharpness", {Num("0")}, true, "Effect.setSharpness ok");
+  EXPECT_FLOAT_EQ(GetRenderCore().GetColorAdjust().gamma, 1.0f);
 }
 
 // A camera move: the tween reaches its target at its end time.
