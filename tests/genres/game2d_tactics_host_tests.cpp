@@ -824,7 +824,8 @@ TEST_F(TacticsHostTest, TheConfirmingPressPlaysTheActionsOneSound) {
   ASSERT_NE(S().screen, nullptr);
   const std::int32_t hero = HeroActsInTheSelectPhase();
   ASSERT_GE(hero, 0);
-  const tac::BoardUnit& self = S().board.Units()[static_cast<std::size_t>(hero)];
+  // The cell is copied: a spawn may move the board's units elsewhere.
+  const tac::BoardUnit self = S().board.Units()[static_cast<std::size_t>(hero)];
   std::string error;
   ASSERT_TRUE(m_set.tactics.Spawn("slime", self.x + 1, self.y, "enemy", &error)) << error;
   ASSERT_TRUE(m_set.tactics.Spawn("soldier", self.x, self.y - 1, "ally", &error)) << error;
