@@ -128,7 +128,7 @@ struct MainWindowHooks {
   std::function<const CursorImage*()> current_cursor_image;
   std::function<bool(int mode)> set_screen_mode;       ///< 0 windowed, 1 swap-chain, 2 borderless
   std::function<bool(bool on)> set_virtual_fullscreen;
-  std::function<bool()> is_fullscreen;                 ///< FullscreenManager's answer
+  std::function<bool()> is_fullscreen;                 ///< the full-screen state, else the platform window's
   std::function<void(bool enabled, int count)> set_multi_core;
   std::function<void(int filter, float strength)> set_scaling_filter;
   std::function<void()> resize_swap_chain;             ///< the deferred resize
