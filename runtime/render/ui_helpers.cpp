@@ -43,32 +43,6 @@ int GetSolidColourTexture(std::uint32_t argb) { return SolidCache().Get(GetCompo
 
 void ClearSolidColourCache() { SolidCache().Forget(); }
 
-PanelFit FitPanelContent(const PopupPanelLayout& p) {
-  float left = p.contentX, top = p.contentY, right = p.contentX + p.contentWidth, height = p.contentHeight;
-  if (p.measuredValid) {
-    top = p.measuredTop;
-    height = p.measuredBottom - p.measuredTop;
-    left = p.wideMargin ? p.wideLeft - 24 : p.measuredLeft;
-    right = p.wideMargin ? p.wideRight + 24 : p.measuredRight;
-  } else if (p.wideMargin) {
-    left = p.wideLeft - 24;
-    right = p.wideRight + 24;
-    top = p.wideTop;
-    height = p.wideBottom - p.wideTop + 16;
-  }
-  const float w = right - left > 0 ? right - left : 1.0f;
-  const float h = std::max(height, 1.0f);
-  const float iw = p.width - 12, ih = p.height - 12;
-  PanelFit fit;
-  fit.scaleX = iw <= 1 ? 0.0f : std::max(0.0f, iw / w);
-  fit.scaleY = ih <= 1 ? 0.0f : std::max(0.0f, ih / h);
-  fit.scaleX = std::min(fit.scaleX, 3 * fit.scaleY);
-  fit.scaleY = std::min(fit.scaleY, 3 * fit.scaleX);
-  fit.offsetX = (iw - fit.scaleX * w) / 2 + p.x + 6 - fit.scaleX * left;
-  fit.offsetY = (ih - fit.scaleY * h) / 2 + p.y + 6 - fit.scaleY * top;
-  return fit;
-}
-
 PopupLook ComputePopupAnimation(const PopupPanelAnimation& p, double now) {
   PopupLook look;
   look.centreX = p.x + p.width / 2;

@@ -1,6 +1,5 @@
-// Helpers of the system-UI builders: 1x1 solid-colour textures, the fit of
-// a popup panel's content box into the panel, and the open/close animation
-// values of a popup panel. Main thread only.
+// Helpers of the system-UI builders: 1x1 solid-colour textures and the
+// open/close animation values of a popup panel. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -38,21 +37,6 @@ class ColourTextureCache final {
 int GetSolidColourTexture(std::uint32_t argb);
 /// Forgets every cached colour (the owner does this when all ids died).
 void ClearSolidColourCache();
-
-struct PopupPanelLayout {
-  float x = 0, y = 0, width = 0, height = 0;
-  float contentX = 0, contentY = 0, contentWidth = 0, contentHeight = 0;
-  bool measuredValid = false;
-  float measuredLeft = 0, measuredTop = 0, measuredRight = 0, measuredBottom = 0;
-  bool wideMargin = false;
-  float wideLeft = 0, wideTop = 0, wideRight = 0, wideBottom = 0;
-};
-struct PanelFit {
-  float scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
-};
-/// The content box scaled into the panel less a 6 px margin, each scale at
-/// most three times the other, centred.
-PanelFit FitPanelContent(const PopupPanelLayout& panel);
 
 struct PopupPanelAnimation {
   bool enabled = false;

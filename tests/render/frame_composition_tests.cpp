@@ -363,14 +363,6 @@ TEST_F(CutinComposition, UiHelpers) {
   EXPECT_EQ(GetSolidColourTexture(0xFF000000u), black);
   EXPECT_EQ(m_target.live.size(), 1u);
   ClearSolidColourCache();
-  PopupPanelLayout panel;
-  panel.width = panel.height = 412;
-  panel.contentWidth = 100;
-  panel.contentHeight = 1000;
-  const PanelFit fit = FitPanelContent(panel);
-  EXPECT_FLOAT_EQ(fit.scaleY, 0.4f);
-  EXPECT_FLOAT_EQ(fit.scaleX, 1.2f);
-  EXPECT_FLOAT_EQ(fit.offsetX, (400 - 120) / 2.0f + 6);
   PopupPanelAnimation anim;
   anim.enabled = true;
   anim.height = 200;
