@@ -204,7 +204,7 @@ void ClearScreenRegistry() { Registry().clear(); }
 
 void ForgetScreenUiTextures() {
   for (auto& [name, screen] : Registry()) {
-    screen.backgroundTexture = screen.backgroundWidth = screen.backgroundHeight = 0;
+    screen.backgroundTexture = 0;
     for (ScreenButton& b : screen.buttons) {
       b.normalTexture = b.rolloverTexture = b.pressedTexture = b.inactiveTexture = 0;
     }

@@ -121,7 +121,7 @@ struct ScreenBand {
 
 struct ScreenDef {
   std::string backgroundPath;
-  std::int32_t backgroundTexture = 0, backgroundWidth = 0, backgroundHeight = 0;
+  std::int32_t backgroundTexture = 0;  ///< drawn over the whole design space, whatever its size
   std::vector<ScreenButton> buttons;
   std::vector<ScreenLabel> labels;
   std::vector<ScreenGauge> gauges;

@@ -611,8 +611,8 @@ TEST_F(UiTextureCache, AScreenBackgroundIsDecodedAheadWhileTheButtonsAreBuilt) {
   ASSERT_TRUE(store.WaitIdle(5000));
   EXPECT_FALSE(IsUiPictureAheadPending("shade"));
   BuildScreenSprites("panel");
-  EXPECT_NE(s->backgroundTexture, 0);
-  EXPECT_EQ(std::make_pair(s->backgroundWidth, s->backgroundHeight), std::make_pair(64, 36));
+  EXPECT_EQ(s->backgroundTexture, m_sink.next) << "the background is the last picture made";
+  EXPECT_EQ(std::make_pair(m_sink.last.width, m_sink.last.height), std::make_pair(64, 36));
   EXPECT_EQ(store.GetStats().hits, hits + 1) << "the worker's pixels were taken";
   ClearScreenRegistry();
 }

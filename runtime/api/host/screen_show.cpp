@@ -973,8 +973,6 @@ void BuildScreenSprites(const std::string& name) {
     }
     if (t.id == 0) t = GetUiTexture(s->backgroundPath, true);
     s->backgroundTexture = t.id;
-    s->backgroundWidth = t.width;
-    s->backgroundHeight = t.height;
     if (t.id == 0) DebugOut("[Screen] 背景読込失敗: " + s->backgroundPath + "\n");
   }
   BuildBands(s, &background);
