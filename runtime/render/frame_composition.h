@@ -16,21 +16,11 @@ namespace torvex {
 
 struct MaskItem;
 
-/// The colour the composed scene is multiplied with: r, g, b factors 0..1
-/// and the strength of the tint.
-struct ScreenColour {
-  float r = 1.0f, g = 1.0f, b = 1.0f, strength = 1.0f;
-  bool operator==(const ScreenColour&) const = default;
-};
-
 /// What composition needs of the render core; RenderCore by default, a
 /// recording object in tests.
 class ComposedFrameTarget {
  public:
   virtual ~ComposedFrameTarget() = default;
-  /// The screen colour the composition draws over the scene.
-  void SetScreenColour(const ScreenColour& colour) { m_screen_colour = colour; }
-  const ScreenColour& GetScreenColour() const { return m_screen_colour; }
   virtual std::uint32_t GetDeviceGeneration() const = 0;
   virtual std::uint32_t GetTextureGeneration() const = 0;
   virtual int GetScaleMode() const = 0;
@@ -78,9 +68,6 @@ class ComposedFrameTarget {
   /// shown with no fade or cover of its own running, and no screen fade or
   /// overlay curtain (FadeToBlack) over it.
   virtual bool IsFrameSettled() { return true; }
-
- private:
-  ScreenColour m_screen_colour;
 };
 /// A 1x1 texture of one colour (bytes blue, green, red, alpha); 0 on failure.
 int CreateColourTexture(ComposedFrameTarget& target, std::uint32_t argb);

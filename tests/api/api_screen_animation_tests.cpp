@@ -250,44 +250,6 @@ TEST_F(ScreenAnimation, HideKeepsTheVoiceIdAndTheLastSpec) {
   EXPECT_EQ(c.spec, "m1");
 }
 
-TEST_F(ScreenAnimation, ColourTweenReachesTheRenderCoreAndIsDrawnOverTheScene) {
-  WritePng("bg.png", 32, 18);
-  ASSERT_TRUE(ShowEventCg("bg", 0));
-  ScreenColourTween& c = GetScreenCameraExtras().colour;
-  c.on = true;
-  c.startMs = m_now;
-  c.durationMs = 1000;
-  const float to[4] = {1.0f, 0.5f, 0.25f, 0.8f};
-  std::copy(std::begin(to), std::end(to), c.to);
-  m_now += 500;
-  TickScreenAnimations();
-  EXPECT_EQ(m_target.GetScreenColour(), (ScreenColour{1.0f, 0.75f, 0.625f, 0.9f}));
-  auto tint = [&] {
-    const auto drawn = m_target.Drawn();
-    const auto it = std::find_if(drawn.begin(), drawn.end(), [](const SystemUiSprite& s) { return s.blendMode == 3; });
-    return it == drawn.end() ? SystemUiSprite{} : *it;
-  };
-  const SystemUiSprite first = tint();
-  ASSERT_NE(first.textureId, 0);
-  EXPECT_EQ(first.width, 1280);
-  EXPECT_EQ(first.height, 720);
-  EXPECT_FLOAT_EQ(first.opacity, 0.9f);
-  EXPECT_EQ(m_target.Drawn().back().blendMode, 3);  // above the event CG
-
-  m_now += 600;  // past the end: the target values, the tween over
-  const int updates = m_target.updates;
-  TickScreenAnimations();
-  EXPECT_EQ(m_target.GetScreenColour(), (ScreenColour{1.0f, 0.5f, 0.25f, 0.8f}));
-  EXPECT_FALSE(c.on);
-  EXPECT_EQ(tint().textureId, first.textureId);  // rewritten in place
-  EXPECT_EQ(m_target.updates, updates + 1);
-
-  ResetScreenCamera();
-  RebuildSystemUiSprites();
-  EXPECT_EQ(m_target.GetScreenColour(), ScreenColour{});
-  EXPECT_EQ(tint().textureId, 0);
-}
-
 TEST_F(ScreenAnimation, TimedFxItemsExpireAndOthersStay) {
   ManualClock clock;
   std::vector<std::int32_t> released;

@@ -953,7 +953,6 @@ void RebuildSystemUiSprites() {
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeParticleLayer(f, 5);
   ComposeFxItems(f);
-  ComposeScreenColour(f);
   ComposeStaffRoll(&list, fw, fh);
   ComposeGestureDecoration(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
-#include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
-#include "runtime/render/screen_effect_math.h"
 
 namespace torvex {
 namespace {
@@ -33,44 +30,6 @@ bool SameView(const CameraView& a, const CameraView& b) {
 float ClampAxis(float value, float world, float half, float offset) {
   if (world <= 2.0f * half) return world / 2.0f - offset;
   return std::clamp(value, half - offset, world - offset - half);
-}
-
-bool StepColour(double now_ms) {
-  ScreenColourTween& c = GetScreenCameraExtras().colour;
-  if (!c.on) return false;
-  const double p = Progress(now_ms, c.startMs, c.durationMs);
-  const float s = EvaluateEasing(EasingCurve::kSmoothStep, static_cast<float>(p));
-  for (int i = 0; i < 4; ++i) c.current[i] = c.from[i] + (c.to[i] - c.from[i]) * s;
-  if (p >= 1.0) c.on = false;
-  GetComposedFrameTarget().SetScreenColour({c.current[0], c.current[1], c.current[2], c.current[3]});
-  return true;
-}
-
-// The 1x1 texture of the screen colour, rewritten when the colour moves.
-struct ColourTexture {
-  std::int32_t id = 0;
-  std::uint32_t generation = 0;
-  std::uint32_t bgra = 0;
-};
-ColourTexture g_colour_texture;
-
-std::uint8_t ColourByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
-std::int32_t ScreenColourTexture(ComposedFrameTarget& target, const ScreenColour& c) {
-  const std::uint8_t px[4] = {ColourByte(c.b), ColourByte(c.g), ColourByte(c.r), 255};
-  std::uint32_t bgra = 0;
-  std::memcpy(&bgra, px, sizeof bgra);
-  ColourTexture& t = g_colour_texture;
-  if (t.id != 0 && t.generation != target.GetDeviceGeneration()) t.id = 0;  // lost with its device
-  if (t.id != 0 && (t.bgra == bgra || target.UpdateTexturePixels(t.id, px, 1, 1, 4))) {
-    t.bgra = bgra;
-    return t.id;
-  }
-  if (t.id != 0) target.ReleaseTexture(t.id);
-  t.id = target.CreateSystemUiTextureFromBgra32(px, 1, 1, 4);
-  t.generation = target.GetDeviceGeneration();
-  t.bgra = bgra;
-  return t.id;
 }
 
 }  // namespace
@@ -171,34 +130,13 @@ bool TickScreenCamera(double now_ms) {
   CameraShake& shake = GetScreenCameraExtras().shake;
   const bool shaken = PublishCameraView(now_ms);
   if (shake.on && now_ms - shake.startMs >= shake.durationMs) shake.on = false;
-  const bool coloured = StepColour(now_ms);
-  return shaken || coloured;
+  return shaken;
 }
 
 void ClearScreenCamera() {
   GetCameraTween() = CameraTween{};
   GetScreenCameraExtras() = ScreenCameraExtras{};
   g_published = CameraView{};
-  ComposedFrameTarget& target = GetComposedFrameTarget();
-  target.SetScreenColour(ScreenColour{});
-  if (g_colour_texture.id != 0 && g_colour_texture.generation == target.GetDeviceGeneration()) {
-    target.ReleaseTexture(g_colour_texture.id);
-  }
-  g_colour_texture = ColourTexture{};
-}
-
-void ComposeScreenColour(const CompositionFrame& frame) {
-  ComposedFrameTarget& target = GetComposedFrameTarget();
-  const ScreenColour c = target.GetScreenColour();
-  const bool white = c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f;
-  if (white || !(c.strength > 0.001f)) return;
-  const std::int32_t texture = ScreenColourTexture(target, c);
-  if (texture == 0) return;
-  const DesignArea area = ComputeDesignArea(frame.width, frame.height, frame.scaleMode, false);
-  SystemUiSprite s = MakeSystemUiSprite(texture, area.left, area.top, area.Width(), area.Height(),
-                                        std::min(c.strength, 1.0f), 1);
-  s.blendMode = 3;  // multiply: the scene takes the colour at the strength
-  frame.list->push_back(s);
 }
 
 void ResetScreenCamera() {

@@ -1,6 +1,6 @@
 // The screen camera's per-frame parts beyond the pan tween: the shake, the
-// view kept inside the background, the view the compositor reads (with its
-// generation counter) and the screen colour tween; and the menu bar slide.
+// view kept inside the background and the view the compositor reads (with
+// its generation counter); and the menu bar slide.
 // Main thread only (the generation is read atomically).
 #pragma once
 
@@ -21,17 +21,9 @@ struct CameraView {
   float x = 0, y = 0, zoom = 1, rotation = 0;
 };
 
-struct ScreenColourTween {
-  bool on = false;
-  double startMs = 0;
-  float durationMs = 0;
-  float from[4] = {1, 1, 1, 1}, to[4] = {1, 1, 1, 1}, current[4] = {1, 1, 1, 1};
-};
-
 struct ScreenCameraExtras {
   CameraShake shake;
   CameraView lastApplied;
-  ScreenColourTween colour;
 };
 ScreenCameraExtras& GetScreenCameraExtras();
 
@@ -59,19 +51,14 @@ std::uint64_t GetCameraViewGeneration();
 /// shaken for `now_ms` when they differ from the last ones; answers whether
 /// they did. The compositor calls it so direct camera writes show at once.
 bool PublishCameraView(double now_ms);
-/// Steps pan, shake, bound and colour for `now_ms`; publishes a changed
-/// view and hands a stepped colour to the render core. Answers whether the
-/// frame must be composed again.
+/// Steps pan, shake and bound for `now_ms` and publishes a changed view.
+/// Answers whether the frame must be composed again.
 bool TickScreenCamera(double now_ms);
-struct CompositionFrame;
-/// The render core's screen colour as a multiplied quad over the design area
-/// (nothing while it is white or has no strength).
-void ComposeScreenColour(const CompositionFrame& frame);
 
-/// Forgets pan, shake, colour and the published view (nothing is composed).
+/// Forgets pan, shake and the published view (nothing is composed).
 void ClearScreenCamera();
-/// Camera back to rest (position 0, zoom 1, no rotation, no pan, shake or
-/// colour), published at once.
+/// Camera back to rest (position 0, zoom 1, no rotation, no pan or shake),
+/// published at once.
 void ResetScreenCamera();
 
 /// Advances the menu bar's slide in or out; answers whether it moved.
