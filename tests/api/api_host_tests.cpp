@@ -57,20 +57,7 @@ TEST(TextHelpers, OpeningBracketsAndScreenSizeKeys) {
   }
 }
 
-TEST(Geometry, DropAreasAndPresetClamps) {
-  DropArea inside{100, 100, 50, 50, 0, 0, 0};
-  DragItem item{true, 100, 100, 50, 50};
-  EXPECT_TRUE(DragItemAllowedInArea(inside, item));
-  item.x = 101;
-  EXPECT_FALSE(DragItemAllowedInArea(inside, item));
-  DropArea touching{100, 100, 50, 50, 0, 0, 1};
-  item.x = 149;
-  EXPECT_TRUE(DragItemAllowedInArea(touching, item));
-  item.x = 150;
-  EXPECT_FALSE(DragItemAllowedInArea(touching, item));
-  item.boundToArea = false;
-  EXPECT_TRUE(DragItemAllowedInArea(touching, item));
-
+TEST(Geometry, PresetClamps) {
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_FLOAT_EQ(ClampPresetScale(0), 0.01f);
   EXPECT_FLOAT_EQ(ClampPresetScale(std::nanf("")), 1.0f);

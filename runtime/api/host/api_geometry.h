@@ -1,22 +1,7 @@
-// Small geometry and value helpers of the API host: drop-area tests and the
-// clamps of preset values.
+// Small value helpers of the API host: the clamps of preset values.
 #pragma once
 
 namespace torvex {
-
-/// A drop area: rectangle, offset and mode (0 or below: the item must lie
-/// inside; above 0: it must overlap).
-struct DropArea {
-  float x = 0, y = 0, width = 0, height = 0;
-  float offsetX = 0, offsetY = 0;
-  int mode = 0;
-};
-struct DragItem {
-  bool boundToArea = false;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-/// Whether the item may rest in the area.
-bool DragItemAllowedInArea(const DropArea& area, const DragItem& item);
 
 /// 1.0 for NaN or infinity, else clamped to [0.01, 20].
 float ClampPresetScale(float value);
