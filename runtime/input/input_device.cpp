@@ -136,11 +136,11 @@ bool UnifiedInputDevice::WasReleased(std::int32_t id) const { return m_backend &
 
 float UnifiedInputDevice::Stick(float v) const {
   const bool stick_kind = m_kind == InputDeviceKind::kXInput || m_kind == InputDeviceKind::kDirectInput;
-  return IsConnected() && stick_kind ? ApplyStickDeadZone(v, m_dead_zone) : 0.0f;
+  return IsConnected() && stick_kind ? ApplyStickDeadZone(v, kDeadZone) : 0.0f;
 }
 float UnifiedInputDevice::Trigger(float v) const {
   if (!IsConnected() || m_kind != InputDeviceKind::kXInput) return 0.0f;
-  return v < m_trigger_threshold ? 0.0f : v;
+  return v < kTriggerThreshold ? 0.0f : v;
 }
 float UnifiedInputDevice::GetLeftStickX() const { return m_backend ? Stick(m_backend->GetLeftStickX()) : 0.0f; }
 float UnifiedInputDevice::GetLeftStickY() const { return m_backend ? Stick(m_backend->GetLeftStickY()) : 0.0f; }

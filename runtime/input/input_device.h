@@ -137,8 +137,8 @@ class UnifiedInputDevice final : public IInputDevice {
 
   std::int32_t m_player;
   InputDeviceKind m_kind = InputDeviceKind::kNone;
-  float m_dead_zone = 0.15f;
-  float m_trigger_threshold = 0.05f;
+  static constexpr float kDeadZone = 0.15f;
+  static constexpr float kTriggerThreshold = 0.05f;
   std::unique_ptr<IInputDevice> m_backend;
 };
 

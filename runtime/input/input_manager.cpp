@@ -44,7 +44,6 @@ bool RecentrePointer(void* window, std::int32_t* x, std::int32_t* y) {
 CursorModeState::~CursorModeState() { Restore(); }
 
 void CursorModeState::Restore() {
-  clipped = false;  // confining needs a window; the manager never has one here
   ShowSystemCursor(true);
   mode = 0;
   shown = true;
@@ -53,7 +52,7 @@ void CursorModeState::Restore() {
 
 void MotionSensorState::Update() {
   if (!available) return;
-  const float dt = 1.0f / static_cast<float>(sample_rate);
+  const float dt = 1.0f / static_cast<float>(kSampleRate);
   const float length = std::sqrt(accel_x * accel_x + accel_y * accel_y + accel_z * accel_z);
   if (length < 0.0001f) {
     gravity_x = gravity_y = gravity_z = 0.0f;
@@ -91,8 +90,7 @@ bool InputManager::Initialize(void* window, void* module_instance) {
   }
   m_cursor = std::make_unique<CursorModeState>();  // an old one restores the cursor as it goes
   m_cursor->window = window;
-  m_touch = std::make_unique<TouchState>();
-  m_touch->window = window;  // no touch source to register with
+  m_touch = std::make_unique<TouchState>();  // no touch source to register with
   m_recorder = std::make_unique<InputRecorder>();
   m_recognizer = std::make_unique<CommandInputRecognizer>();
   m_recognizer->Reset(kCommandHistoryLength);
@@ -355,7 +353,6 @@ void InputManager::SetCursorMode(int mode) {
   } else {
     ShowCursor();
   }
-  if (mode <= 1) m_cursor->clipped = false;
   // Locked: the pointer waits at the client centre.
   if (mode == 2 && m_cursor->window != nullptr) {
     RecentrePointer(m_cursor->window, &m_cursor->last_x, &m_cursor->last_y);

@@ -29,9 +29,10 @@ struct CursorModeState {
   std::int32_t delta_x = 0, delta_y = 0;
   std::int32_t last_x = 0, last_y = 0;
   void* window = nullptr;
-  bool clipped = false;
   ~CursorModeState();
-  /// Gives the system cursor back: no clip, one show, mode 0.
+  /// Gives the system cursor back: one show, mode 0. The pointer is never
+  /// confined here (that needs the manager's window, which it never has),
+  /// so there is no clip to lift.
   void Restore();
 };
 
@@ -41,14 +42,13 @@ struct TouchPoint {
   float x = 0, y = 0, prev_x = 0, prev_y = 0;
 };
 
-/// Touch has no source here: the record only ages and answers idle values.
+/// Touch has no source here: the record only ages and answers idle values,
+/// and no window is registered for touch (the manager never has one).
 struct TouchState {
   std::vector<TouchPoint> points;
   std::int32_t gesture_kind = 0;
   bool gesture_active = false;
   float pinch_scale = 1.0f;
-  void* window = nullptr;
-  bool registered = false;
 };
 
 /// Motion sensors have no source here: `available` stays false.
@@ -58,9 +58,10 @@ struct MotionSensorState {
   float gravity_x = 0, gravity_y = 0, gravity_z = 0;
   float pitch = 0, roll = 0, yaw = 0;
   bool available = false;
-  std::int32_t sample_rate = 60;
+  /// Samples a second; a fusion step integrates over 1 / kSampleRate.
+  static constexpr std::int32_t kSampleRate = 60;
   void Reset() { *this = MotionSensorState{}; }
-  /// One fusion step at 1 / sample_rate; nothing while not available.
+  /// One fusion step at 1 / kSampleRate; nothing while not available.
   void Update();
 };
 

@@ -654,6 +654,63 @@ KEPT = {
         "a mounted patch pack's record in the patch list; only the list's length is asked", None),
     "torvex::kV3SecondCount": (
         "the offset of a field of the version-3 pack header, which pack writers fill; the reader does not need the field", None),
+    # input
+    "torvex::PointerWindowProbe::clientSize": (
+        "a stand-in for the main window that pointer tests give; left empty, as the program leaves it, the pointer"
+        " reads the main window's client size", None),
+    "torvex::PointerWindowProbe::cursorPos": (
+        "a stand-in for the main window that pointer tests give; left empty, as the program leaves it, the pointer"
+        " reads the cursor in the main window's client area", None),
+    "torvex::PointerWindowProbe::setCursorPos": (
+        "a stand-in for the main window that pointer tests give; left empty, as the program leaves it, the cursor"
+        " moves in the main window's client area", None),
+    "torvex::PointerWindowProbe::inFront": (
+        "a stand-in for the main window that pointer tests give; left empty, as the program leaves it, the pointer"
+        " asks whether the main window is shown, not minimised and the active window", None),
+    "torvex::GestureTextureService::load": (
+        "a stand-in for the gesture ring's textures that its tests give; left empty, as the program leaves it, a"
+        " picture loads through the image loader into a render core texture", None),
+    "torvex::GestureTextureService::release": (
+        "a stand-in for the gesture ring's textures that its tests give; left empty, as the program leaves it, a"
+        " picture's texture goes back to the render core", None),
+    "torvex::GestureTextureService::beginBatch": (
+        "a stand-in for the gesture ring's textures that its tests give; left empty, as the program leaves it, a"
+        " loading pass is one render core upload batch", None),
+    "torvex::GestureTextureService::endBatch": (
+        "a stand-in for the gesture ring's textures that its tests give; left empty, as the program leaves it, a"
+        " loading pass is one render core upload batch", None),
+    "torvex::TouchPoint::prev_x": (
+        "stored only; a touch point's position at the previous reading, which the ageing keeps and no query answers",
+        None),
+    "torvex::TouchPoint::prev_y": (
+        "stored only; a touch point's position at the previous reading, which the ageing keeps and no query answers",
+        None),
+    "torvex::TouchState::gesture_kind": (
+        "there is no touch source here: no gesture is ever recognised, so no tap, double tap or swipe is answered",
+        None),
+    "torvex::TouchState::pinch_scale": (
+        "there is no touch source here: no pinch is ever measured, so the pinch scale answers 1.0", None),
+    "torvex::MotionSensorState::gyro_x": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
+    "torvex::MotionSensorState::gyro_y": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
+    "torvex::MotionSensorState::gyro_z": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
+    "torvex::MotionSensorState::accel_x": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
+    "torvex::MotionSensorState::accel_y": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
+    "torvex::MotionSensorState::accel_z": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
+    "torvex::MotionSensorState::available": (
+        "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
+        " zeros and the fusion step does nothing", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
