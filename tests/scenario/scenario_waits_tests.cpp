@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -427,15 +430,57 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   EXPECT_TRUE(IsQuitPending());
 }
 
+// A voice that says its line until the test ends it.
+class HeldVoice final : public SpeechVoice {
+ public:
+  HeldVoice(std::atomic<bool>* speaking, std::atomic<bool>* started) : m_speaking(speaking), m_started(started) {}
+  bool SelectLanguage(const std::string&) override { return true; }
+  void SetRate(int) override {}
+  bool Speak(const std::u16string&) override {
+    *m_started = true;
+    return true;
+  }
+  void Purge() override {}
+  bool QuerySpeaking(bool* speaking) override {
+    *speaking = *m_speaking;
+    return true;
+  }
+
+ private:
+  std::atomic<bool>* m_speaking;
+  std::atomic<bool>* m_started;
+};
+
+// The speech worker's view of the voice, which it looks at every 50 ms of real time.
+bool SpeechWorkerSees(const std::function<bool()>& condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // The auto delay starts only once the line has been read aloud.
 TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   SpeechEngine& engine = GetSpeechEngine();
+  std::atomic<bool> speaking{true};
+  std::atomic<bool> started{false};
+  // The engine goes back to the program's own voice, which no test's variable outlives.
+  struct OwnVoiceBack {
+    ~OwnVoiceBack() { GetSpeechEngine().ResetForTest([] { return CreateEspeakSpeechVoice(); }); }
+  } own_voice_back;
+  engine.ResetForTest([&speaking, &started] { return std::make_unique<HeldVoice>(&speaking, &started); });
   ReadingSettings::Instance().speech = true;
-  engine.SetBusyForTest(true);
-  SetScenarioWaitPassHookForTesting([this, &engine] {
+  ASSERT_TRUE(engine.Speak("line", "ja", 2));
+  ASSERT_TRUE(SpeechWorkerSees([&started] { return started.load(); }));
+  SetScenarioWaitPassHookForTesting([this, &engine, &speaking] {
     ++m_passes;
     m_clock->AdvanceMs(kStepMs);
-    if (m_passes * kStepMs == 600) engine.SetBusyForTest(false);
+    if (m_passes * kStepMs == 600) {
+      speaking = false;
+      EXPECT_TRUE(SpeechWorkerSees([&engine] { return !engine.IsSpeaking(); }));
+    }
   });
   SetAutoMode(true);
   m_passes = 0;
@@ -444,7 +489,6 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   const std::uint64_t took = NowMs() - start;
   SetAutoMode(false);
   ReadingSettings::Instance().speech = false;
-  engine.SetBusyForTest(false);
   const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
   EXPECT_GE(took, 600 + delay - kStepMs);
   EXPECT_LE(took, 600 + delay + 3 * kStepMs);
