@@ -6,13 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -54,6 +52,7 @@
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/reading_settings.h"
+#include "pump_until.h"
 #include "render/render_test_support.h"
 #include "text/solid_picture.h"
 
@@ -451,16 +450,6 @@ class HeldVoice final : public SpeechVoice {
   std::atomic<bool>* m_started;
 };
 
-// The speech worker's view of the voice, which it looks at every 50 ms of real time.
-bool SpeechWorkerSees(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // The auto delay starts only once the line has been read aloud.
 TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   SpeechEngine& engine = GetSpeechEngine();
@@ -473,13 +462,14 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   engine.ResetForTest([&speaking, &started] { return std::make_unique<HeldVoice>(&speaking, &started); });
   ReadingSettings::Instance().speech = true;
   ASSERT_TRUE(engine.Speak("line", "ja", 2));
-  ASSERT_TRUE(SpeechWorkerSees([&started] { return started.load(); }));
+  // The speech worker looks at the voice every 50 ms of real time.
+  ASSERT_TRUE(testing::PumpUntil([&started] { return started.load(); }));
   SetScenarioWaitPassHookForTesting([this, &engine, &speaking] {
     ++m_passes;
     m_clock->AdvanceMs(kStepMs);
     if (m_passes * kStepMs == 600) {
       speaking = false;
-      EXPECT_TRUE(SpeechWorkerSees([&engine] { return !engine.IsSpeaking(); }));
+      EXPECT_TRUE(testing::PumpUntil([&engine] { return !engine.IsSpeaking(); }));
     }
   });
   SetAutoMode(true);
