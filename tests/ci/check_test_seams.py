@@ -7,7 +7,8 @@ or bench/ calls (a line naming it with "(" that is not its own declaration or de
 decides it for the setters of hooks) is installed by tests only: the program keeps its default. Such a setter must be
 a true test seam (a clock, a random source, fault injection, a stand-in for a dialog, a file, a folder or a device) and
 tests/test_seams.txt must name it on a line "Name: the real default the program uses". The check fails naming each
-one the list does not hold, and each line of the list whose setter no header declares any more. Exits 1 on either.
+one the list does not hold, and each line of the list whose setter no header declares any more. Exits 1 on either,
+2 when git cannot list the files.
 Python 3 standard library and git only.
 """
 
@@ -93,7 +94,11 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     args = parser.parse_args(argv)
-    found = problems(args.root)
+    try:
+        found = problems(args.root)
+    except (OSError, subprocess.CalledProcessError) as error:
+        print(f"cannot list the sources git tracks under {args.root}: {error}", file=sys.stderr)
+        return 2
     for p in found:
         print(p, file=sys.stderr)
     if found:
