@@ -9,16 +9,6 @@
 #include "runtime/save/slots/save_hooks.h"
 
 namespace torvex {
-namespace {
-
-std::function<bool(QuickSaveData*)>& Source() {
-  static std::function<bool(QuickSaveData*)> source;
-  return source;
-}
-
-}  // namespace
-
-void SetQuickSaveSourceForTests(std::function<bool(QuickSaveData*)> source) { Source() = std::move(source); }
 
 bool SaveQuickSave(const std::string& script, const std::string& label,
                    const std::unordered_map<std::string, int>& variables, std::size_t index) {
@@ -32,32 +22,19 @@ bool SaveSuspend(const std::string& script, const std::string& label,
                      static_cast<std::uint32_t>(index));
 }
 
-bool QuickSaveAvailable() {
-  QuickSaveData data;
-  return Source() ? Source()(&data) : QuickSaveExists();
-}
+bool QuickSaveAvailable() { return QuickSaveExists(); }
 
 bool LoadQuickSave(std::string* script, std::string* label, std::unordered_map<std::string, int>* variables,
                    std::size_t* index, std::vector<std::uint8_t>* visual, std::vector<std::uint8_t>* backlog) {
-  QuickSaveData data;
-  if (Source()) {
-    if (!Source()(&data)) return false;
-  } else {
-    ResumeState state;
-    if (!LoadQuickSave(&state)) return false;
-    data.script = std::move(state.scriptPath);
-    data.label = std::move(state.label);
-    data.variables.insert(state.variables.begin(), state.variables.end());
-    data.index = state.lineIndex;
-    data.visual = std::move(state.visualBlob);
-    data.backlog = std::move(state.backlogBlob);
-  }
-  *script = std::move(data.script);
-  *label = std::move(data.label);
-  *variables = std::move(data.variables);
-  *index = data.index;
-  *visual = std::move(data.visual);
-  *backlog = std::move(data.backlog);
+  ResumeState state;
+  if (!LoadQuickSave(&state)) return false;
+  *script = std::move(state.scriptPath);
+  *label = std::move(state.label);
+  variables->clear();
+  variables->insert(state.variables.begin(), state.variables.end());
+  *index = state.lineIndex;
+  *visual = std::move(state.visualBlob);
+  *backlog = std::move(state.backlogBlob);
   return true;
 }
 

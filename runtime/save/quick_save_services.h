@@ -20,23 +20,11 @@ bool SaveQuickSave(const std::string& script, const std::string& label,
 /// Writes the suspend file (the quick-resume form, kind "Suspend").
 bool SaveSuspend(const std::string& script, const std::string& label,
                  const std::unordered_map<std::string, int>& variables, std::size_t index);
-/// A quick save can be loaded (the test source when one is set).
+/// A quick save can be loaded.
 bool QuickSaveAvailable();
 /// Reads the quick save: position, visual-state blob and backlog blob.
 bool LoadQuickSave(std::string* script, std::string* label, std::unordered_map<std::string, int>* variables,
                    std::size_t* index, std::vector<std::uint8_t>* visual, std::vector<std::uint8_t>* backlog);
-/// A quick save as read back.
-struct QuickSaveData {
-  std::string script;
-  std::string label;
-  std::unordered_map<std::string, int> variables;
-  std::size_t index = 0;
-  std::vector<std::uint8_t> visual;
-  std::vector<std::uint8_t> backlog;
-};
-/// Replaces the quick-save reader behind LoadQuickSave (tests); null restores
-/// the file.
-void SetQuickSaveSourceForTests(std::function<bool(QuickSaveData*)> source);
 /// Starts a full-screen fade to black over `ms` (black at once when <= 0).
 void StartBlackScreenFade(int ms);
 /// Covers the screen in black, holds it `holdMs` and fades it away over `ms`

@@ -41,8 +41,6 @@ class SpeechEngine final {
 
   /// Waiting requests (tests).
   std::size_t QueuedForTest();
-  /// Marks a line as being spoken or not without a voice (tests).
-  void SetBusyForTest(bool busy) { m_busy = busy; }
   /// Requests made so far (tests).
   int RequestCountForTest() const { return m_requestCounter.load(); }
   /// Stops the worker and starts over with another voice (tests).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,6 +52,7 @@
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/reading_settings.h"
+#include "pump_until.h"
 #include "render/render_test_support.h"
 #include "text/solid_picture.h"
 
@@ -427,15 +429,48 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   EXPECT_TRUE(IsQuitPending());
 }
 
+// A voice that says its line until the test ends it.
+class HeldVoice final : public SpeechVoice {
+ public:
+  HeldVoice(std::atomic<bool>* speaking, std::atomic<bool>* started) : m_speaking(speaking), m_started(started) {}
+  bool SelectLanguage(const std::string&) override { return true; }
+  void SetRate(int) override {}
+  bool Speak(const std::u16string&) override {
+    *m_started = true;
+    return true;
+  }
+  void Purge() override {}
+  bool QuerySpeaking(bool* speaking) override {
+    *speaking = *m_speaking;
+    return true;
+  }
+
+ private:
+  std::atomic<bool>* m_speaking;
+  std::atomic<bool>* m_started;
+};
+
 // The auto delay starts only once the line has been read aloud.
 TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   SpeechEngine& engine = GetSpeechEngine();
+  std::atomic<bool> speaking{true};
+  std::atomic<bool> started{false};
+  // The engine goes back to the program's own voice, which no test's variable outlives.
+  struct OwnVoiceBack {
+    ~OwnVoiceBack() { GetSpeechEngine().ResetForTest([] { return CreateEspeakSpeechVoice(); }); }
+  } own_voice_back;
+  engine.ResetForTest([&speaking, &started] { return std::make_unique<HeldVoice>(&speaking, &started); });
   ReadingSettings::Instance().speech = true;
-  engine.SetBusyForTest(true);
-  SetScenarioWaitPassHookForTesting([this, &engine] {
+  ASSERT_TRUE(engine.Speak("line", "ja", 2));
+  // The speech worker looks at the voice every 50 ms of real time.
+  ASSERT_TRUE(testing::PumpUntil([&started] { return started.load(); }));
+  SetScenarioWaitPassHookForTesting([this, &engine, &speaking] {
     ++m_passes;
     m_clock->AdvanceMs(kStepMs);
-    if (m_passes * kStepMs == 600) engine.SetBusyForTest(false);
+    if (m_passes * kStepMs == 600) {
+      speaking = false;
+      EXPECT_TRUE(testing::PumpUntil([&engine] { return !engine.IsSpeaking(); }));
+    }
   });
   SetAutoMode(true);
   m_passes = 0;
@@ -444,7 +479,6 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   const std::uint64_t took = NowMs() - start;
   SetAutoMode(false);
   ReadingSettings::Instance().speech = false;
-  engine.SetBusyForTest(false);
   const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
   EXPECT_GE(took, 600 + delay - kStepMs);
   EXPECT_LE(took, 600 + delay + 3 * kStepMs);

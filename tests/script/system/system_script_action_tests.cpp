@@ -65,7 +65,6 @@ class ActionTest : public ScriptGameTest {
     SetSkipMode(false);
   }
   void TearDown() override {
-    SetQuickSaveSourceForTests(nullptr);
     GetTitleHandlerScopes().Clear();
     Backlog::Clear();
     UserConfig::Instance().Reset();
@@ -392,14 +391,11 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReloadAndEndsAReplay) {
   run.loadFadeOutMs = 0;
   run.loadFadeHoldMs = 0;
   run.loadFadeDone = false;
-  SetQuickSaveSourceForTests([](QuickSaveData* data) {
-    data->script = "scenario/ch2";
-    data->label = "*mid";
-    data->variables = {{"f.x", 3}};
-    data->index = 7;
-    data->visual = {1, 2, 3};
-    return true;
-  });
+  // The quick save the load reads is a file the quick-save button wrote.
+  ASSERT_TRUE(SaveQuickSave("scenario/ch2", "*mid", ResumeVariables{{"f.x", 3}}, std::uint32_t{7}));
+  ResumeState saved;
+  ASSERT_TRUE(LoadQuickSave(&saved));
+  ASSERT_FALSE(saved.visualBlob.empty());
   SetAutoMode(true);
   GetReplayState().active = true;
   GetReplayState().scene = "starnight";
@@ -407,7 +403,7 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReloadAndEndsAReplay) {
   EXPECT_EQ(run.pendingReloadScript, "scenario/ch2");
   EXPECT_EQ(run.pendingReload.load(), 1);
   EXPECT_TRUE(IsQuitRequested());
-  EXPECT_EQ(run.pendingVisualState, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(run.pendingVisualState, saved.visualBlob);
   EXPECT_TRUE(run.quickLoadRestore) << "the genres hear of it once the state is back";
   run.quickLoadRestore = false;
   EXPECT_FALSE(run.loadFadeDone);
@@ -426,10 +422,7 @@ TEST_F(ActionTest, QuickLoadOutsideAStoryOrOnTheTitleDoesNothing) {
   ScenarioRunState& run = GetScenarioRunState();
   run.loadFadeOutMs = 20;
   run.loadFadeHoldMs = 20;
-  SetQuickSaveSourceForTests([](QuickSaveData* data) {
-    data->script = "scenario/ch2";
-    return true;
-  });
+  ASSERT_TRUE(SaveQuickSave("scenario/ch2", "", ResumeVariables{}, std::uint32_t{0}));
   for (const char* where : {"no scenario path", "no scenario run", "title shown"}) {
     SCOPED_TRACE(where);
     run.pendingReloadScript.clear();
@@ -452,7 +445,8 @@ TEST_F(ActionTest, QuickLoadOutsideAStoryOrOnTheTitleDoesNothing) {
 
 TEST_F(ActionTest, QuickLoadWithoutAQuickSaveDoesNothing) {
   GetScenarioRunState().pendingReloadScript.clear();
-  SetQuickSaveSourceForTests([](QuickSaveData*) { return false; });
+  std::filesystem::remove(GetQuickSavePath());
+  ASSERT_FALSE(QuickSaveExists());
   m_engine->OnMessageWindowAction("qload");
   EXPECT_TRUE(GetScenarioRunState().pendingReloadScript.empty());
   EXPECT_FALSE(IsQuitRequested());
@@ -464,35 +458,30 @@ TEST_F(ActionTest, QuickLoadWithoutAQuickSaveDoesNothing) {
 TEST_F(ActionTest, ARefusedQuickLoadIsToldAndTheStoryGoesOn) {
   const InAStory story(m_scenario.get());
   ScenarioRunState& run = GetScenarioRunState();
-  ASSERT_TRUE(SaveQuickSave("scenario/ch2", "*mid", ResumeVariables{}, std::uint32_t{7}));
-  std::vector<std::uint8_t> bytes, after;
-  ASSERT_TRUE(ReadWholeFile(GetQuickSavePath(), &bytes));
-  bytes[20] ^= 0xFF;
-  ASSERT_TRUE(WriteFileAtomically(GetQuickSavePath(), bytes));
   const struct {
     const char* what;
-    bool from_file;
+    const char* script;
+    bool damaged;
     const char* notice;
-  } cases[] = {{"damaged file", true, "クイックセーブを読み込めませんでした"},
-               {"scenario gone", false, "このセーブの場面が見つからないので読み込めません"}};
+  } cases[] = {{"damaged file", "scenario/ch2", true, "クイックセーブを読み込めませんでした"},
+               {"scenario gone", "scenario/gone", false, "このセーブの場面が見つからないので読み込めません"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetNotifications();
-    if (c.from_file) {
-      SetQuickSaveSourceForTests(nullptr);
-    } else {
-      SetQuickSaveSourceForTests([](QuickSaveData* data) {
-        data->script = "scenario/gone";
-        return true;
-      });
+    ASSERT_TRUE(SaveQuickSave(c.script, "*mid", ResumeVariables{}, std::uint32_t{7}));
+    std::vector<std::uint8_t> bytes, after;
+    ASSERT_TRUE(ReadWholeFile(GetQuickSavePath(), &bytes));
+    if (c.damaged) {
+      bytes[20] ^= 0xFF;
+      ASSERT_TRUE(WriteFileAtomically(GetQuickSavePath(), bytes));
     }
     m_engine->OnMessageWindowAction("qload");
     EXPECT_TRUE(run.pendingReloadScript.empty());
     EXPECT_FALSE(IsQuitRequested());
     EXPECT_EQ(GetNotifyState().pending, (std::deque<std::u16string>{Utf8ToWide(c.notice)}));
+    ASSERT_TRUE(ReadWholeFile(GetQuickSavePath(), &after));
+    EXPECT_EQ(after, bytes);
   }
-  ASSERT_TRUE(ReadWholeFile(GetQuickSavePath(), &after));
-  EXPECT_EQ(after, bytes);
   ResetNotifications();
 }
 
