@@ -711,6 +711,34 @@ KEPT = {
     "torvex::MotionSensorState::available": (
         "there is no motion sensor source here: every player's record stays unavailable, the sensor queries answer"
         " zeros and the fusion step does nothing", None),
+    # genres
+    "torvex::rpg::RpgParamDef::short_name": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgFormulaDef::note": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgClassDef::equip": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgActorDef::face": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgActorDef::battle": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgStateDef::icon": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgStateDef::msg_keep": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgSkillDef::anim": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgSkillDef::se": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgItemDef::anim": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgItemDef::se": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgEnemyDef::boss": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgTroopMember::has_pos": ("a database column the game data holds; given no use", None),
+    "torvex::rpg::RpgMapDef::title": ("a database column the game data holds; given no use", None),
+    "torvex::tac::TacTerrain::icon": ("a database column the game data holds; given no use", None),
+    "torvex::tac::TacUnitType::items": ("a database column the game data holds; given no use", None),
+    "torvex::tac::TacUnitType::drops": ("a database column the game data holds; given no use", None),
+    "torvex::tac::TacMovetype::line": (
+        "the source line of its table row, which every record keeps; no check names a movetype or terrain row", None),
+    "torvex::tac::TacTerrain::line": (
+        "the source line of its table row, which every record keeps; no check names a movetype or terrain row", None),
+    "torvex::TileCodeRange::code": (
+        "a tileset's code range as the map text gives it; the reader keeps the ranges and nothing gives them an effect", None),
+    "torvex::TweenEntry::commandValue": (
+        "the tween keeps the request it was made from; its target is worked out when it starts, and nothing reads the request back", None),
+    "torvex::TweenEntry::relative": (
+        "the tween keeps the request it was made from; its target is worked out when it starts, and nothing reads the request back", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")

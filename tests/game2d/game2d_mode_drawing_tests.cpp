@@ -16,6 +16,7 @@
 #include "runtime/game2d/common/hud_drawing.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 #include "tests/game2d/call_by_full_name.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_world.h"
@@ -265,6 +266,34 @@ TEST_F(Game2DModeDrawingTest, ATacticsBattleDrawsTheStatusLineAsTheRpgModeDoes) 
     host().Draw();
     EXPECT_FALSE(OnLayer(batch.drawn, kLayerHudRows).empty()) << "mode " << mode;
   }
+  host().End();
+  host().AttachGenreHosts(nullptr, nullptr);
+}
+
+// The tactics touch buttons, once a touch was seen, show while a run drives
+// the frames and hide in the picture the host draws between runs.
+TEST_F(Game2DModeDrawingTest, TacticsTouchButtonsShowOnlyWhileARunDrivesTheFrames) {
+  game2d::Game2DRpgHost rpg;
+  game2d::Game2DTacticsHost tactics;
+  host().AttachGenreHosts(&rpg, &tactics);
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DTactics));
+  tac::TacticsBattleScreen* screen = tactics.State().screen.get();
+  ASSERT_NE(screen, nullptr);
+  screen->ui.last_input_touch = true;
+  const auto buttons = [screen] {
+    std::size_t n = 0;
+    for (const RpgDrawCommand& c : screen->dc.Commands()) n += c.layer == tac::kTacLayerButtons ? 1 : 0;
+    return n;
+  };
+  std::size_t in_run = 0;
+  std::vector<ScriptedDriver::Frame> frames(3);
+  frames[2].action = [&] { in_run = buttons(); };  // the second frame's picture
+  m_platform.next_frames = frames;
+  host().Run(0);
+  EXPECT_GT(in_run, 0u) << "drawn while the run drives the frames";
+  EXPECT_GT(buttons(), 0u) << "the run's last frame";
+  host().Draw();
+  EXPECT_EQ(buttons(), 0u) << "hidden between runs";
   host().End();
   host().AttachGenreHosts(nullptr, nullptr);
 }

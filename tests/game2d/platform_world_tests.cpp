@@ -584,7 +584,7 @@ TEST(PlatformWorldQueues, ProgramEventWordsAndWhichStop) {
   EXPECT_TRUE(PlatformWorld2D::IsStopEventName("timer:t"));
 }
 
-TEST(PlatformWorldStep, AFrozenPlatformStaysSolidAndTheContactPhaseIsReported) {
+TEST(PlatformWorldStep, AFrozenPlatformStaysSolid) {
   PlatformWorld2D world;
   std::string message;
   ASSERT_TRUE(world.EnterMap(PlatTestMap("m", std::vector<std::string>(12, std::string(100, '.'))), "", message));
@@ -593,14 +593,10 @@ TEST(PlatformWorldStep, AFrozenPlatformStaysSolidAndTheContactPhaseIsReported) {
   MovingPlatformDef far;
   far.path = {{1000, 100}, {1200, 100}};
   world.AddPlatform(far);
-  std::vector<std::pair<WorldPhase2D, bool>> phases;
-  world.phaseCallback = [&phases](WorldPhase2D phase, bool begin) { phases.emplace_back(phase, begin); };
   world.Step(PlatTestInput(0), kPlatTestDt);
   EXPECT_TRUE(world.platforms[0].frozen);
   EXPECT_EQ(world.platforms[0].x, 1000) << "a frozen platform does not move";
   EXPECT_EQ(world.solids.Count(), 1) << "but stays solid";
-  EXPECT_EQ(phases, (std::vector<std::pair<WorldPhase2D, bool>>{{WorldPhase2D::Collide, true},
-                                                                {WorldPhase2D::Collide, false}}));
   world.camera.position = {900, 0};
   world.Step(PlatTestInput(0), kPlatTestDt);
   EXPECT_FALSE(world.platforms[0].frozen);

@@ -188,7 +188,6 @@ class PlatformWorld2D {
   /// Actors the world holds at most (the player among them); spawns past
   /// it are refused and noted in `refusedSpawns`.
   static constexpr std::size_t kMaxActors = 1024;
-  using PhaseCallback = std::function<void(WorldPhase2D, bool begin)>;
   using ConditionEvaluator = std::function<bool(const std::string& text)>;
 
   /// The world's moving platforms as the solids its bodies meet.
@@ -279,7 +278,8 @@ class PlatformWorld2D {
   PlayerAttack attack;
   ActorAnimTable playerImages{};
   ConditionEvaluator conditionEvaluator;
-  PhaseCallback phaseCallback;
+  /// The collision pass's time since the host last asked (TakeCollideMs):
+  /// the profiler's collide column of a platform frame.
   double collideMs = 0;
   BulletPool2D bullets{4096};
   SparkPool2D sparks{2048};

@@ -86,11 +86,9 @@ void PlatformWorld2D::Step(const Game2DInputFrame& input, float dt) {
   FlushSpawns();
   StepBullets(dt);
   sparks.Update(dt);
-  if (phaseCallback) phaseCallback(WorldPhase2D::Collide, true);
   const auto began = std::chrono::steady_clock::now();
   Collide(input, flags);
   collideMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-  if (phaseCallback) phaseCallback(WorldPhase2D::Collide, false);
   FlushSpawns();
   StepTimers(dt);
   FlushSpawns();

@@ -287,6 +287,9 @@ void Game2DTacticsHost::DrawFrame(vk2d::ISpriteBatch2D& batch, double /*interpol
   sources.map_state = &s.mapState;
   sources.map_images = &s.tilesetImages;
   sources.frame.phase = s.phase;
+  // The touch buttons show only while a run drives the frames; the picture
+  // drawn between runs leaves them out.
+  sources.frame.running = Game2DHost::Instance().IsRunning();
   sources.frame.step_had_event = s.stepHadEvent;
   sources.frame.battle_time = s.battleTime;
   sources.units.tile_width = std::max(1, s.map.tileWidth);

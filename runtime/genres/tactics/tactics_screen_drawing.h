@@ -26,7 +26,7 @@ bool TacticsPhaseShowsCursor(std::int32_t phase);
 struct TacticsScreenFrame {
   std::int32_t columns = 0, rows = 0;  ///< 0: no map loaded
   std::int32_t phase = 0;
-  bool running = true;         ///< the 2D host is running a game
+  bool running = true;         ///< a run of the 2D host drives the frames
   bool step_had_event = false;  ///< the last step returned an event word
   float battle_time = 0.0f;
 };
