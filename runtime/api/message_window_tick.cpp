@@ -32,15 +32,6 @@ std::int32_t CharsShownAt(double elapsedMs, std::int32_t msPerChar, std::int32_t
   return static_cast<std::int32_t>(std::min<std::int64_t>(totalChars, shown + static_cast<std::int64_t>(t / msPerChar)));
 }
 
-std::int32_t NvlParagraphHeight(const NvlParagraphLines& paragraph) {
-  if (paragraph.lineHeights.empty()) return 0;
-  std::int64_t gap = paragraph.lineGap;
-  if (gap < 0) gap = paragraph.fontSize > 0 ? paragraph.fontSize / 2 : 18;
-  std::int64_t height = gap * static_cast<std::int64_t>(paragraph.lineHeights.size() - 1);
-  for (const std::int32_t line : paragraph.lineHeights) height += line;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(height, INT32_MIN, INT32_MAX));
-}
-
 bool TickMessageWindow() {
   MessageWindowState& s = GetMessageWindowState();
   if (!s.textComplete && g_skip_probe && g_skip_probe()) {

@@ -17,16 +17,6 @@ namespace torvex {
 /// each segment's position for its pause; all at once for a speed below 1.
 std::int32_t CharsShownAt(double elapsedMs, std::int32_t msPerChar, std::int32_t totalChars,
                           const std::vector<PauseSegment>& segments);
-/// One paragraph of NVL text as laid out: its line heights, the configured
-/// gap between lines (below 0: automatic) and the font size.
-struct NvlParagraphLines {
-  std::vector<std::int32_t> lineHeights;
-  std::int32_t lineGap = -1;
-  std::int32_t fontSize = 0;
-};
-/// The lines' heights plus the gap between consecutive lines; an automatic
-/// gap is half the font size, or 18 without a font size.
-std::int32_t NvlParagraphHeight(const NvlParagraphLines& paragraph);
 /// Advances the typewriter from the clock; answers textComplete.
 bool TickMessageWindow();
 /// Skip and scene-skip mode complete the text at once; the probe answers

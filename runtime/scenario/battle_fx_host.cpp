@@ -1,8 +1,6 @@
 #include "runtime/scenario/battle_fx_host.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -101,22 +99,6 @@ int ParseEasingName(const std::string& text) {
                      {"in", "easein", "ease_in"},
                      {"out", "easeout", "ease_out"},
                      {"inout", "easeinout", "ease_inout", "ease"}});
-}
-
-std::string FlickTracker::Direction(int packedPoint) const {
-  if (!active) return {};
-  const int x = static_cast<std::int16_t>(packedPoint & 0xFFFF);
-  const int y = static_cast<std::int16_t>((static_cast<unsigned>(packedPoint) >> 16) & 0xFFFF);
-  const int dx = x - startX, dy = y - startY;
-  if (std::abs(dx) < 48 && std::abs(dy) < 48) return {};
-  if (std::abs(dy) > std::abs(dx)) return dy <= 0 ? "up" : "down";
-  return dx <= 0 ? "left" : "right";
-}
-
-std::string FlickTracker::Finish(int packedPoint) {
-  std::string direction = Direction(packedPoint);
-  active = false;
-  return direction;
 }
 
 }  // namespace torvex

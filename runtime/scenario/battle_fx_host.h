@@ -1,5 +1,5 @@
 // The scenario engine as the host of the battle-effect runner, and the small
-// name readers and flick tracker that live with it.
+// name readers that live with it.
 #pragma once
 
 #include <string>
@@ -40,13 +40,5 @@ class CurrentScenarioBattleFxHost final : public battle::BattleFxHost {
 std::string LowerAsciiCopy(const std::string& text);
 /// 0 linear, 1 in, 2 out, 3 inout; -1 unknown or empty.
 int ParseEasingName(const std::string& text);
-/// The press point of a possible flick in the click wait.
-struct FlickTracker {
-  bool active = false;
-  int startX = 0, startY = 0;
-  /// "up", "down", "left", "right" or empty; the point is packed x low, y high.
-  std::string Direction(int packedPoint) const;
-  std::string Finish(int packedPoint);
-};
 
 }  // namespace torvex

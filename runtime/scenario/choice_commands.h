@@ -16,8 +16,6 @@ namespace torvex {
 
 /// Set by voice commands; the next message reads and clears it.
 extern bool voicePlayedForLine;
-/// "bl.confirmStyle" was "detail" at the last advance.
-extern bool backlogDetailStyle;
 
 /// True while the player skips: skip mode, fast-forward, or Ctrl on a line
 /// Ctrl may pass.

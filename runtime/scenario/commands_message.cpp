@@ -32,7 +32,6 @@
 namespace torvex {
 
 bool voicePlayedForLine = false;
-bool backlogDetailStyle = false;
 
 namespace {
 
@@ -69,7 +68,7 @@ void UpdateBacklogAfterAdvance() {
     title = sys->GetVarString("scene.title");
     style = sys->GetVarString("bl.confirmStyle");
   }
-  backlogDetailStyle = style == "detail";
+  Backlog::SetDetailStyle(style == "detail");
   // The click wait starts the thumbnail once the line has been shown whole.
   Backlog::AfterLineShown(title, false);
   ++clickWaitGeneration;

@@ -14,6 +14,10 @@
 namespace torvex {
 namespace {
 
+// The message fonts are sized for a 96-dpi screen; nothing changes it, so the
+// height factor is 1.
+constexpr std::int32_t kFontDpi = 96;
+
 std::unordered_map<std::string, std::string>& Aliases() {
   static std::unordered_map<std::string, std::string> aliases;
   return aliases;
@@ -102,7 +106,7 @@ void RebuildMessageFonts(const std::string& family, float size, bool bold, std::
   s.fontsReady = 1;
   const float base = size <= 0.0f ? 20.0f : size;
   const float h = static_cast<float>(s.appliedTextScale) * base / 100.0f;
-  const float f = s.fontDpi > 0 ? static_cast<float>(s.fontDpi) / 96.0f : 1.0f;
+  const float f = static_cast<float>(kFontDpi) / 96.0f;
   TextFontSpec font;
   std::u16string face = Utf8ToWideLenient(family);
   if (face.size() > 31) face.resize(31);

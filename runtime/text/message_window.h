@@ -111,7 +111,6 @@ struct MessageWindowState {
   std::uint8_t outlineThick = 0;
   std::uint32_t outlineColour = 0;
   std::int32_t fontQuality = 5;
-  std::int32_t fontDpi = 96;
   std::uint32_t backgroundColour = 0;
   std::uint8_t dirty = 1;
   float letterboxScale = 1.0f;
@@ -133,7 +132,6 @@ struct MessageWindowState {
   // Name box.
   std::string nameDisplayMode = "text";
   std::string nameAssetsPath;
-  std::string nameFramePath;
   std::shared_ptr<ImageBgra> nameFrameImage;
   std::int32_t nameFrameWidth = 0, nameFrameHeight = 0;
   std::int32_t nameImageX = 0, nameImageY = -40;

@@ -39,7 +39,6 @@ void LoadNameFrame(bool keepOnFailure) {
   std::shared_ptr<ImageBgra> image;
   const bool ok = LoadMessageWindowPicture(s.nameAssetsPath + "/namebox_frame", &path, &image);
   if (!ok && keepOnFailure) return;
-  s.nameFramePath = path;
   s.nameFrameImage = image;
   s.nameFrameWidth = ok ? image->width : 0;
   s.nameFrameHeight = ok ? image->height : 0;

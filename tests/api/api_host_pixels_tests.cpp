@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
@@ -24,7 +25,6 @@
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
-#include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_extras.h"
 #include "text/golden_image.h"
@@ -235,10 +235,9 @@ TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
     *h = kHeight;
     return true;
   });
-  MessageLine line;
-  line.speaker = "案内役";
-  line.text = "丘の上から町の灯りが見えます。";
-  ShowMessageLine(line);
+  // The line as the scenario's message command shows it.
+  SetSpeakerName("案内役");
+  ShowTextInMessageWindow("丘の上から町の灯りが見えます。", 0, 0);
   CompleteMessageText();
   auto draw_window = [&] {
     clock.AdvanceMs(2000);

@@ -84,21 +84,13 @@ TEST(BattleFxHost, CommandsRunThroughTheEngine) {
   battle::ResetHitStopForTesting();
 }
 
-TEST(BattleFxHost, NamesAndFlicks) {
+TEST(BattleFxHost, Names) {
   EXPECT_EQ(ParseShakeAxis("X"), 1);
   EXPECT_EQ(ParseShakeAxis("diagonal"), -1);
   EXPECT_EQ(ParseDecayCurve(""), 0);
   EXPECT_EQ(ParseDecayCurve("Sharp"), 2);
   EXPECT_EQ(ParseEasingName(""), -1);
   EXPECT_EQ(ParseEasingName("ease"), 3);
-
-  FlickTracker flick{true, 100, 100};
-  auto pack = [](int x, int y) { return (x & 0xFFFF) | (y << 16); };
-  EXPECT_EQ(flick.Direction(pack(130, 100)), "");
-  EXPECT_EQ(flick.Direction(pack(148, 100)), "right");
-  EXPECT_EQ(flick.Direction(pack(150, 150)), "right");
-  EXPECT_EQ(flick.Finish(pack(100, 40)), "up");
-  EXPECT_FALSE(flick.active);
 }
 
 }  // namespace

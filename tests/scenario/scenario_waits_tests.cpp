@@ -580,6 +580,49 @@ TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBackl
   ResetMessageWindowForTest();
 }
 
+// The confirmation style the player switches to "detail" while a line waits
+// holds once the line is left: the backlog opened before the next line keeps
+// a picture of the screen with the newest entry, for the detailed jump
+// question.
+TEST_F(ScenarioWaitTest, DetailStyleSetDuringALineHoldsForTheBacklogBeforeTheNextLine) {
+  std::unique_ptr<RenderCore> core(test::NewOffscreenRenderCore(1280, 720));
+  if (!core) GTEST_SKIP() << "no Vulkan device or no GUI";
+  SetMessageWindowRenderCore(core.get());
+  ResetMessageWindowForTest();
+  Backlog::Clear();
+  Backlog::SetDetailStyle(false);
+  SystemScriptEngine system;
+  system.SetVarString("bl.confirmStyle", "");
+  ScenarioScriptEngine engine;
+  // The first click shows the whole text, the second leaves the line.
+  m_inputs = {{100, {WaitLeftClick(), WaitButton(MouseButton::kLeft, false)}},
+              {200, {WaitLeftClick(), WaitButton(MouseButton::kLeft, false)}}};
+  m_on_pass = [&] {
+    if (m_passes == 4) system.SetVarString("bl.confirmStyle", "detail");
+  };
+  std::string errors;
+  ASSERT_TRUE(engine.Execute("message hello\n", errors)) << errors;
+  m_on_pass = nullptr;
+  ASSERT_EQ(GetBacklogCount(), 1);
+  bool opened = false;
+  SetBacklogViewIdleHookForTest([&] {
+    opened = BacklogUI::IsOpen();
+    BacklogUI::Close();
+  });
+  BacklogUI::Open();
+  SetBacklogViewIdleHookForTest(nullptr);
+  EXPECT_TRUE(opened);
+  std::vector<std::uint8_t> pixels;
+  std::int32_t w = 0, h = 0;
+  EXPECT_TRUE(Backlog::GetThumbnail(0, &pixels, &w, &h)) << "the newest entry has its screen picture";
+  BacklogUI::ResetTextures();
+  Backlog::Clear();
+  Backlog::SetDetailStyle(false);
+  ResetMessageWindowForTest();
+  core->ReleaseOverlay();
+  SetMessageWindowRenderCore(nullptr);
+}
+
 // Keys of the click wait: Page Up and L open the backlog (not while it is
 // empty), A switches auto mode, S switches skip mode on only while the skip
 // button is there; none of them ends the wait, which Return then ends.

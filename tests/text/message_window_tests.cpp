@@ -1,5 +1,5 @@
 // The message window rendered into an offscreen render core's overlay and
-// read back: typewriter under a fake clock, chrome layout, a scenario line
+// read back: typewriter under a fake clock, chrome layout, a story line
 // with a name, fonts and their settings, and choice labels.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_face.h"
-#include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/reading_settings.h"
@@ -55,6 +54,30 @@ std::shared_ptr<ImageBgra> Solid(int w, int h, std::uint32_t argb) {
     image->pixels[i + 3] = static_cast<std::uint8_t>(argb >> 24);
   }
   return image;
+}
+
+// A story line as the scenario's message command puts it into the window:
+// the backlog entry, the name plate, the text typed at the text speed and
+// the window shown.
+void ShowStoryLine(const std::string& speaker, const std::string& text, const std::string& script = {},
+                   const std::string& label = {}, std::uint64_t index = 0) {
+  Backlog::Push(speaker, text, script, label, {}, index);
+  if (speaker.empty()) {
+    ClearSpeakerName();
+  } else {
+    SetSpeakerName(speaker);
+  }
+  SetMessageText(text);
+  if (!GetMessageWindowState().visible) SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+}
+
+// One pass of the click wait while a line shows: the typewriter advances and
+// the window is rendered, throttled.
+bool TickLineWait() {
+  const bool complete = TickMessageWindow();
+  RenderMessageWindowImage(true);
+  return complete;
 }
 
 struct Frame {
@@ -208,14 +231,8 @@ TEST_F(MessageWindowRenderTest, TypedLettersHandOnlyWhatChangedAndAnotherPicture
   s_core->ReleaseTexture(scene);
 }
 
-TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTheBacklog) {
-  MessageLine line;
-  line.speaker = "アキ";
-  line.text = "おはよう。";
-  line.scriptPath = "scenario/start.txt";
-  line.label = "*start";
-  line.lineIndex = 12;
-  ShowMessageLine(line);
+TEST_F(MessageWindowRenderTest, StoryLineShowsWithItsNameTypedOutAndLandsInTheBacklog) {
+  ShowStoryLine("アキ", "おはよう。", "scenario/start.txt", "*start", 12);
   ASSERT_EQ(GetBacklogCount(), 1);
   EXPECT_EQ(GetBacklogSpeaker(0), "アキ");
   EXPECT_EQ(GetBacklogText(0), "おはよう。");
@@ -228,7 +245,7 @@ TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTh
   EXPECT_GT(name_ink, 20);  // the name plate shows before the text types
   EXPECT_EQ(TextInk(start), 0);
   int steps = 0;
-  while (!TickMessageLineWait() && steps < 100) {
+  while (!TickLineWait() && steps < 100) {
     clock->AdvanceMs(30);
     ++steps;
   }
@@ -248,10 +265,7 @@ TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTh
 TEST_F(MessageWindowRenderTest, ShownLinesGetScreenThumbnailsAndOnlyTheNewest100AreKept) {
   Backlog::SetMaxEntries(200);
   for (int i = 0; i < 101; ++i) {
-    MessageLine line;
-    line.text = "line " + std::to_string(i);
-    line.lineIndex = static_cast<std::uint64_t>(i);
-    ShowMessageLine(line);
+    ShowStoryLine("", "line " + std::to_string(i), {}, {}, static_cast<std::uint64_t>(i));
     s_core->DrawFrame();
     s_core->Present();
     Backlog::AfterLineShown(i == 0 ? "第一話" : "", true);

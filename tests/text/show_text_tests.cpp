@@ -195,17 +195,6 @@ TEST_F(ShowTextTest, TypewriterPausesAndSpeedRules) {
   SetMessageSkipProbe(nullptr);
 }
 
-TEST(NvlParagraphHeightTest, LinesPlusTheConfiguredOrAutomaticGap) {
-  struct Case {
-    std::int32_t gap, fontSize, height;
-  } cases[] = {{-1, 24, 114}, {-1, 0, 126}, {0, 24, 90}, {5, 24, 100}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(NvlParagraphHeight({{30, 30, 30}, c.gap, c.fontSize}), c.height) << c.gap << " " << c.fontSize;
-  }
-  EXPECT_EQ(NvlParagraphHeight({{40}, -1, 24}), 40);
-  EXPECT_EQ(NvlParagraphHeight({{}, -1, 24}), 0);
-}
-
 TEST_F(ShowTextTest, LayoutSettersKeepTheirRules) {
   MessageWindowState& s = GetMessageWindowState();
   SetMessageTextArea(10, 20, -5, 30);

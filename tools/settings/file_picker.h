@@ -35,11 +35,12 @@ struct FilePickerView {
   std::u16string fileName;     ///< proposed name, may be empty
   std::u16string title;
   bool fileMustExist = false;
-  bool pathMustExist = false;
+  bool pathMustExist = false;  ///< a name in a folder that does not exist is refused
   bool noValidate = false;
 };
 
-/// Shows the dialog; true when a file was chosen and fitted the request.
+/// Shows the dialog; true when a file was chosen and fitted the request (with
+/// kOfnPathMustExist: in a folder that exists).
 bool ShowOpenFileDialog(OpenFileRequest* request, const std::u16string& preferred_folder);
 
 /// The first candidate that is an existing folder, or whose parent is one.

@@ -134,6 +134,14 @@ bool ShowOpenFileDialog(OpenFileRequest* request, const std::u16string& preferre
   if (!picked) return false;
   if (type_index != 0) request->filterIndex = type_index;
   if (chosen.empty() || chosen.size() >= kMaxChosenPath) return false;
+  // A request whose path must exist takes no name in a folder that is not there.
+  const std::u16string folder = ParentOfPath(chosen);
+  if (view.pathMustExist && !folder.empty() && !IsFolder(folder)) {
+    const std::string utf8 = torvex::WideToUtf8(folder);
+    torvex::DebugOut("[Kelvane] ファイルの選択: そのフォルダはありません: " + std::string(torvex::CutUtf8(utf8, 120)) +
+                     "\n");
+    return false;
+  }
   if (static_cast<std::size_t>(request->maxFile) < chosen.size() + 1) return false;
   request->file = chosen;
   return true;

@@ -97,7 +97,7 @@ void SceneTransDefinition::AddPart(const std::string& name, const std::string& p
   part.name = name;
   part.picture = picture;
   eyecatch.parts.push_back(std::move(part));
-  frames.push_back({{picture}, interval_ms});
+  frames.push_back({interval_ms});
 }
 
 void SceneTransDefinition::Evaluate(double t, std::vector<LayerState>& states) const {

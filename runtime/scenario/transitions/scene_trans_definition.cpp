@@ -107,7 +107,7 @@ bool ParseTransitionDefinition(std::string_view text, std::string_view folder, S
   if (!ParseEyecatchDefinition(eyecatch_text, folder, ec, error)) return false;
 
   if (!UseBuiltinPictureNames(ec, error)) return false;
-  for (const EyecatchLayer& part : ec.parts) definition.frames.push_back({{part.picture}, 0});
+  definition.frames.assign(ec.parts.size(), SceneTransFrames{});
   for (const FramesLine& f : frames_lines) {
     const auto it = std::find_if(ec.parts.begin(), ec.parts.end(),
                                  [&](const EyecatchLayer& p) { return p.name == f.tokens[1]; });

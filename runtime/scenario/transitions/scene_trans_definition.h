@@ -12,8 +12,9 @@
 
 namespace torvex {
 
+/// The frame list of one part: the interval at which an animated built-in
+/// picture (@lines, @speed) steps through its frames; 0 keeps it still.
 struct SceneTransFrames {
-  std::vector<std::string> pictures;
   std::int32_t interval_ms = 0;
 };
 
@@ -34,7 +35,7 @@ struct SceneTransDefinition {
   double camera_zoom = 1.0;
   double camera_turn = 0.0;
 
-  /// Appends a part at its base values with a one-picture frame list.
+  /// Appends a part at its base values with its frame interval.
   void AddPart(const std::string& name, const std::string& picture, std::int32_t interval_ms);
   /// Fills one state per part for t ms.
   void Evaluate(double t, std::vector<LayerState>& states) const;

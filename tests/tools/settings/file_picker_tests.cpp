@@ -75,6 +75,29 @@ TEST_F(FilePickerTest, PathLongerThanTheBufferAnswersFalse) {
   EXPECT_EQ(request.file, chosen);
 }
 
+// With the path-must-exist flag a name in a missing folder is refused and the
+// request keeps its start name; without it the name is taken.
+TEST_F(FilePickerTest, PathMustExistRefusesANameInAMissingFolder) {
+  const struct {
+    std::u16string chosen;
+    std::uint32_t flags;
+    bool taken;
+  } cases[] = {
+      {m_root + u"/gone/new.txt", kOfnPathMustExist, false},
+      {m_root + u"/gone/new.txt", 0, true},
+      {m_root + u"/saves/new.txt", kOfnPathMustExist, true},
+      {u"new.txt", kOfnPathMustExist, true},  // no folder part to check
+  };
+  for (const auto& c : cases) {
+    OpenFileRequest request;
+    request.file = u"start.txt";
+    request.flags = c.flags;
+    Choose(c.chosen);
+    EXPECT_EQ(ShowOpenFileDialog(&request, {}), c.taken) << torvex::WideToUtf8(c.chosen) << " " << c.flags;
+    EXPECT_EQ(request.file, c.taken ? c.chosen : u"start.txt") << torvex::WideToUtf8(c.chosen);
+  }
+}
+
 TEST_F(FilePickerTest, CancelAndOffscreenAnswerFalse) {
   OpenFileRequest request;
   SetFilePickerChooserForTests([](const FilePickerView&, std::u16string*, std::uint32_t*) { return false; });
