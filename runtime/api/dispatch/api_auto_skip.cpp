@@ -32,7 +32,7 @@ bool SetAutoDelay(ApiCall& c) {
 bool GetAutoDelayRow(ApiCall& c) { return c.Ok(std::to_string(GetAutoDelay())); }
 
 bool SetAutoWaitVoice(ApiCall& c) {
-  S().autoWaitVoice = Switch(c, true, true);
+  torvex::SetAutoWaitVoice(Switch(c, true, true));
   return c.Ok("AutoSkip.setAutoWaitVoice ok");
 }
 
