@@ -74,6 +74,7 @@ constexpr ApiMethod kAutoSkip[] = {
     // args: none; answer: "<ms>"; does: how long auto mode waits after a line, at its present speed
     {"getAutoDelay", &GetAutoDelayRow},
     // args: on: bool = true; answer: "AutoSkip.setAutoWaitVoice ok"; does: whether auto mode waits for the voice to end
+    //   (the player's setting config.waitVoiceOnAuto)
     {"setAutoWaitVoice", &SetAutoWaitVoice},
     // args: on: bool = true; answer: "skipmode on", or "skipmode off"; does: turns skip mode on or off
     {"setSkipMode", &SetSkipModeRow},

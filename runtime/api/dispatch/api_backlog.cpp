@@ -214,7 +214,7 @@ constexpr ApiMethod kBacklog[] = {
     // args: count: int = 100; answer: "Backlog.setMaxEntries ok"; does: how many lines the backlog keeps
     {"setMaxEntries", &SetMaxEntries},
     // args: on: int = 1; answer: "Backlog.setSceneJumpEnabled ok"; does: whether the player can jump back to a line
-    //   from the backlog
+    //   from the backlog (the player's setting config.logJump)
     {"setSceneJumpEnabled", &SetSceneJumpEnabled},
     // args: none; answer: "1" or "0"; does: whether the player can jump back to a line from the backlog
     {"isSceneJumpEnabled", &IsSceneJumpEnabled},
