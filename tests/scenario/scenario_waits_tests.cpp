@@ -180,6 +180,16 @@ class ScenarioWaitTest : public ::testing::Test {
     ScenarioWaitMs(ms);
     return NowMs() - start;
   }
+  /// Virtual milliseconds a click wait took in auto mode.
+  std::uint64_t AutoClickWaitMs() {
+    SetAutoMode(true);
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    SetAutoMode(false);
+    return took;
+  }
 
   std::unique_ptr<PlatformWindow> m_window;
   std::unique_ptr<ManualClock> m_clock;
@@ -443,12 +453,7 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
     m_clock->AdvanceMs(kStepMs);
     if (m_passes * kStepMs == 600) engine.SetBusyForTest(false);
   });
-  SetAutoMode(true);
-  m_passes = 0;
-  const std::uint64_t start = NowMs();
-  ScenarioClickWait();
-  const std::uint64_t took = NowMs() - start;
-  SetAutoMode(false);
+  const std::uint64_t took = AutoClickWaitMs();
   ReadingSettings::Instance().speech = false;
   engine.SetBusyForTest(false);
   const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
@@ -484,12 +489,7 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheVoiceWhileTheSettingSaysSo) {
       m_clock->AdvanceMs(kStepMs);
       if (m_passes * kStepMs == 600) end_playback(OpusApi().voicePlayer);
     });
-    SetAutoMode(true);
-    m_passes = 0;
-    const std::uint64_t start = NowMs();
-    ScenarioClickWait();
-    const std::uint64_t took = NowMs() - start;
-    SetAutoMode(false);
+    const std::uint64_t took = AutoClickWaitMs();
     const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
     const std::uint64_t expected = wait_voice ? 600 + delay : delay;
     EXPECT_GE(took, expected - kStepMs);
