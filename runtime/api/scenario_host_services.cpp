@@ -10,6 +10,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/core/user_config.h"
 #include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/media/sound/sound_channels.h"
@@ -28,8 +29,9 @@ bool ShowScreen(std::string& answer, const std::string& name) {
 
 // The auto state lives with the AutoSkip host (host/auto_skip.cpp).
 void SetAutoDelay(int ms) { GetAutoSkipState().autoDelayMs = ms < 0 ? 0 : ms; }
-bool GetAutoWaitVoice() { return GetAutoSkipState().autoWaitVoice; }
-void SetAutoWaitVoice(bool on) { GetAutoSkipState().autoWaitVoice = on; }
+// The player's config.waitVoiceOnAuto: one switch for the settings screen and AutoSkip.setAutoWaitVoice.
+bool GetAutoWaitVoice() { return UserConfig::Instance().waitVoiceOnAuto; }
+void SetAutoWaitVoice(bool on) { UserConfig::Instance().waitVoiceOnAuto = on; }
 bool GetAutoTurboEnabled() { return GetAutoSkipState().autoTurboEnabled; }
 void SetAutoTurboEnabled(bool on) { GetAutoSkipState().autoTurboEnabled = on; }
 int GetAutoMaxSpeed() { return GetAutoSkipState().autoMaxSpeed; }

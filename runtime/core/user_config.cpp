@@ -101,10 +101,6 @@ bool UserConfig::SetFromVar(const std::string& name, std::int32_t value) {
     this->*entry.field = on;
     if (key == "skip") {
       RunHook(hooks.reapply_read_skip);
-    } else if (key == "logJump") {
-      RunHook(hooks.set_backlog_scene_jump, on);
-    } else if (key == "waitVoiceOnAuto") {
-      RunHook(hooks.set_auto_wait_voice, on);
     } else if (key == "windowResizable") {
       ApplyWindowSwitch(hooks.set_window_resizable, on);
     } else if (key == "windowTopMost") {
@@ -200,7 +196,6 @@ bool UserConfig::GetWindowVar(const std::string& name, std::int32_t* value) cons
 
 void UserConfig::SetMouseAutoMove(bool on) {
   mouseAutoMove = on;
-  RunHook(GetUserConfigHooks().set_dialog_auto_cursor, on);
   DiagLog::Writef("[自動カーソル] 設定=%d", on ? 1 : 0);
 }
 
@@ -243,7 +238,6 @@ std::string UserConfig::GetGestureImage(std::string_view direction) const {
 void UserConfig::SetGestureImage(std::string_view direction, std::string_view path) {
   if (direction.empty()) return;
   m_gesture_images[std::string(direction)] = std::string(path);
-  RunHook(GetUserConfigHooks().gesture_images_changed);
 }
 
 void UserConfig::Reset() {

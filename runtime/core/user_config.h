@@ -63,7 +63,8 @@ class UserConfig final {
   bool GetFromVar(const std::string& name, std::int32_t* value) const;
   /// The live window value of config.windowTopMost and config.windowSize.
   bool GetWindowVar(const std::string& name, std::int32_t* value) const;
-  /// Stores the switch and passes it to the dialogs' auto cursor.
+  /// Stores the switch (it also moves the pointer onto a question's button
+  /// as the question opens) and logs it.
   void SetMouseAutoMove(bool on);
 
   /// Back to the reset values (dialog flags rebuilt, gesture maps kept).
@@ -84,13 +85,9 @@ class UserConfig final {
 /// skipped. Main thread only.
 struct UserConfigHooks {
   std::function<void()> reapply_read_skip;
-  std::function<void(bool)> set_backlog_scene_jump;
-  std::function<void(bool)> set_auto_wait_voice;
   std::function<void(bool)> set_window_resizable;
   std::function<void(bool)> set_window_top_most;
-  std::function<void(bool)> set_dialog_auto_cursor;
   std::function<void(bool)> set_buttons_locked;
-  std::function<void()> gesture_images_changed;
   /// The reading-aid settings (key without "config.").
   std::function<bool(const std::string& key, std::int32_t value)> set_reading_var;
   std::function<bool(const std::string& key, std::int32_t* value)> get_reading_var;

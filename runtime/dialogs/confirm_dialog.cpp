@@ -72,7 +72,6 @@ struct Settings {
   std::map<std::string, std::string> opt_out_keys;
   ConfirmLayout layout;
   std::string opt_out_label;
-  bool auto_cursor = false;
   int auto_cursor_target = 2;
 };
 
@@ -217,9 +216,6 @@ void DisableOptOutKey(const std::string& key) {
 
 void SetDialogOptOutLabel(const std::string& label) { DialogSettings().opt_out_label = label; }
 std::string GetDialogOptOutLabel() { return DialogSettings().opt_out_label; }
-
-void SetImageDialogAutoCursor(bool on) { DialogSettings().auto_cursor = on; }
-bool GetImageDialogAutoCursor() { return DialogSettings().auto_cursor; }
 
 void SetImageDialogAutoCursorTarget(const std::string& target) {
   if (target == "yes") DialogSettings().auto_cursor_target = 1;

@@ -64,8 +64,8 @@ void DisableOptOutKey(const std::string& key);
 /// Empty: the default label.
 void SetDialogOptOutLabel(const std::string& label);
 std::string GetDialogOptOutLabel();
-void SetImageDialogAutoCursor(bool on);
-bool GetImageDialogAutoCursor();
+/// The button the pointer moves onto when a question opens while the
+/// player's config.mouseAutoMove is on.
 /// "yes" 1, "no" 2, "suspend" 3; any other text keeps the target.
 void SetImageDialogAutoCursorTarget(const std::string& target);
 int GetImageDialogAutoCursorTarget();

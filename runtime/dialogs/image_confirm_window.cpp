@@ -177,7 +177,7 @@ void CloseDialogWindows() {
 }
 
 void AutoCursor(const ImageConfirmDialog& dialog) {
-  const bool on = GetImageDialogAutoCursor();
+  const bool on = UserConfig::Instance().mouseAutoMove;
   const int target = GetImageDialogAutoCursorTarget();
   DebugOut(std::string("[ImageConfirmDialog] autoCursor check: enabled=") + (on ? "1" : "0") + "\n");
   DiagLog::Writef("[ダイアログ] 自動カーソル: 有効=%d 行き先=%d\n", on ? 1 : 0, target);
@@ -202,7 +202,7 @@ void AutoCursor(const ImageConfirmDialog& dialog) {
                   static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
                   static_cast<long>(r.bottom));
   MainWindow* main = GetMainWindow();
-  const bool may = !IsTestNoActivate() && UserConfig::Instance().mouseAutoMove && main != nullptr &&
+  const bool may = !IsTestNoActivate() && main != nullptr &&
                    main->platform() != nullptr && main->handle() != nullptr &&
                    (main->handle() == GetActiveWindowHandle() ||
                     (g_windows.dialog != nullptr && g_windows.dialog->Handle() == GetActiveWindowHandle()));

@@ -168,7 +168,7 @@ TScriptValue NameDisplayMode(const QueryCall&) { return MakeString(GetNameDispla
 TScriptValue WordWrap(const QueryCall&) { return Truth(GetWordWrap()); }
 
 TScriptValue BacklogNameMode(const QueryCall&) { return Number(GetBacklogLayout().nameMode); }
-TScriptValue BacklogSceneJump(const QueryCall&) { return Truth(GetBacklogLayout().sceneJumpEnabled); }
+TScriptValue BacklogSceneJump(const QueryCall&) { return Truth(UserConfig::Instance().logJump); }
 TScriptValue BacklogScriptPath(const QueryCall& c) { return MakeString(GetBacklogScriptPath(c.Int(0))); }
 TScriptValue BacklogCount(const QueryCall&) { return Number(GetBacklogCount()); }
 TScriptValue BacklogSpeaker(const QueryCall& c) { return MakeString(GetBacklogSpeaker(c.Int(0))); }

@@ -43,7 +43,6 @@ namespace {
 
 bool g_title_action_busy = false;
 std::uint64_t g_slowest_title_handler_ms = 0;
-std::uint64_t g_last_title_action_tick = 0;
 
 std::string TrimSpaces(const std::string& text) {
   const char* kSpace = " \t\r\n\v\f";
@@ -280,7 +279,6 @@ void SystemScriptEngine::OnTitleAction(const std::string& text) {
       SetMainLoopTicking(ticking);
       g_title_action_busy = false;
       EndCallBurst();
-      g_last_title_action_tick = NowMs();
     }
   } done;
   const std::uint64_t t0 = NowMs();

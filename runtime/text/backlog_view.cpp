@@ -198,7 +198,7 @@ std::int32_t HitRowButton(int x, int y, bool jump) {
   const BacklogLayout& l = GetBacklogLayout();
   for (int i = 0; i < VisibleRows(); ++i) {
     const std::int32_t entry = V().scrollOffset + i;
-    if (jump && !(l.sceneJumpEnabled && EntryHasLabel(entry))) continue;
+    if (jump && !(UserConfig::Instance().logJump && EntryHasLabel(entry))) continue;
     if (!jump && !EntryHasVoice(entry)) continue;
     if (Inside(InRow(RowRect(i), jump ? l.jumpButton : l.voiceButton), x, y)) return entry;
   }
@@ -483,7 +483,7 @@ void BacklogUI::AddSprites(std::vector<SystemUiSprite>* list) {
       AddQuad(list, m, v.textTextures[static_cast<std::size_t>(i)],
               {row.x + l.text.x + 8, row.y + l.text.y + 4, l.text.w - 16, l.text.h - 8});
     }
-    if (l.sceneJumpEnabled && EntryHasLabel(entry)) {
+    if (UserConfig::Instance().logJump && EntryHasLabel(entry)) {
       const int state = v.pressedJump == entry ? kActive : v.hoveredJump == entry ? kRollover : kNormal;
       AddQuad(list, m, StatedTexture(kJump, state), InRow(row, l.jumpButton));
     }

@@ -25,7 +25,6 @@ struct BacklogColour {
 
 /// The view's settings, in design units.
 struct BacklogLayout {
-  bool sceneJumpEnabled = true;
   float backgroundOpacity = 1.0f;
   std::string assetDirectory = "backlog";
   std::string fontFamily = "Meiryo";

@@ -268,6 +268,9 @@ TEST_F(MessageWindowApiTest, BacklogViewRowsStoreTheLayout) {
   EXPECT_EQ(backlog("getNameMode"), "1");
   EXPECT_EQ(backlog("setSceneJumpEnabled", {Arg("0")}), "Backlog.setSceneJumpEnabled ok");
   EXPECT_EQ(backlog("isSceneJumpEnabled"), "0");
+  EXPECT_FALSE(UserConfig::Instance().logJump) << "one switch with the player's config.logJump";
+  backlog("setSceneJumpEnabled");
+  EXPECT_TRUE(UserConfig::Instance().logJump);
   SetBacklogAssetName("frame", "backlog_frame");
   GetBacklogLayout() = BacklogLayout{};
 }

@@ -739,6 +739,23 @@ KEPT = {
         "the tween keeps the request it was made from; its target is worked out when it starts, and nothing reads the request back", None),
     "torvex::TweenEntry::relative": (
         "the tween keeps the request it was made from; its target is worked out when it starts, and nothing reads the request back", None),
+    # title
+    "torvex::MenuBarState::scope": (
+        "stored only; where the menu bar may appear follows the mode of MenuBar.setActive and the system filter",
+        "MenuBar.setScope"),
+    "torvex::MenuBarState::systemTag": (
+        "the tag acts as it is given (it decides at once whether the bar may appear on the screen open now); the "
+        "copy kept of it is not read again", None),
+    "torvex::TitleState::lastClickFracX": (
+        "where the last click hit its title button, across, kept for the action the click runs to ask "
+        "(Title.getLastClickFracX: a button drawn as a slider); the title itself does nothing more with it", None),
+    "torvex::TitleState::lastWaitReason": (
+        "how the last Title.waitUntilHidden ended (hidden, skipped, timed out), kept for the script that waited to ask "
+        "(Title.getLastWaitReason); nothing else acts on it", None),
+    "torvex::SystemScriptEngine::OnTitleAction::Done::ticking": (
+        "false hit: its default member initialiser calls IsMainLoopTicking() at every construction, so it holds the "
+        "loop's state at the handler's start, which the destructor puts back; the check counts such an initialiser "
+        "as the constant default", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "dialogs/dialog_test_window.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/shell/main_window.h"
+#include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_window.h"
@@ -434,6 +436,23 @@ TEST_F(ImageConfirmOverWindowTest, RightClickOrEscapeAnswersNoEvenOverYes) {
     EXPECT_FALSE(IsImageDialogOpen());
     ClearQuit();
   }
+}
+
+// The player's config.mouseAutoMove takes the pointer to the question's
+// default button (no) as it opens; test runs never move the real pointer,
+// so the log says where it would go.
+TEST_F(ImageConfirmOverWindowTest, TheAutoMoveSettingAimsThePointerAtTheDefaultButton) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "config.mouseAutoMove 1" : "config.mouseAutoMove 0");
+    ASSERT_TRUE(UserConfig::Instance().SetFromVar("config.mouseAutoMove", on ? 1 : 0));
+    DebugCapture log;
+    bool shown = false;
+    EXPECT_EQ(Ask([] { EXPECT_TRUE(InjectInputEvent(test::Key(0x1B))); }, &shown), kDialogResultNo);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(log.Contains("[ダイアログ] 自動カーソル移動 -> 画面("), on) << log.Text();
+    EXPECT_EQ(log.Contains("[ダイアログ] 自動カーソル: 有効=0"), !on);
+  }
+  UserConfig::Instance().SetMouseAutoMove(true);
 }
 
 // Closing the window the question covers ends the question as a quit does:

@@ -17,11 +17,13 @@
 #include "platform/gpu.h"
 #include "platform/module.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/plugins/live2d_private.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/visual/save_blob_writer.h"
+#include "runtime/script/system_script_engine.h"
 #include "tests/platform/scratch_dir.h"
 #include "tests/render/recording_frame_target.h"
 
@@ -310,6 +312,51 @@ TEST_F(Live2DGame, DeviceChangeDropsTheCanvasBetweenTheSlotsUntilTheNextFrame) {
   EXPECT_FALSE(drawn(canvas));
   EXPECT_TRUE(TickLive2DLayers(16.0f));
   EXPECT_TRUE(drawn(Live2DCanvasTextureId()));
+  Live2DDetachAll();
+  TickLive2DLayers(16.0f);
+  SetComposedFrameTargetForTest(nullptr);
+  GetHostScreen().surroundings.SetCompositionSize(0, 0);
+}
+
+// A script that shows the bridge's canvases on the title: the title's
+// periodic rebuild draws them over its background rectangle by itself, and
+// once drawn the change asks for no further rebuild.
+TEST_F(Live2DGame, TheTitleDrawsTheCanvasesOnceTheScriptShowsThem) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  GetHostScreen().surroundings.SetCompositionSize(1280, 720);
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  ASSERT_TRUE(Live2DAttach(2));
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  const int canvas = Live2DLayerTexture(0);
+  ASSERT_GT(canvas, 0);
+  const auto canvas_sprite = [&target, canvas]() -> const SystemUiSprite* {
+    for (const SystemUiSprite& s : target.sprites) {
+      if (s.textureId == canvas) return &s;
+    }
+    return nullptr;
+  };
+  TitleState& title = GetTitleState();
+  title.showing = true;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(canvas_sprite(), nullptr);
+  SystemScriptEngine engine;
+  std::string result;
+  ASSERT_TRUE(engine.ExecuteString("// @torvex\nTitle.setPluginCanvases(1);\n", result)) << result;
+  EXPECT_EQ(canvas_sprite(), nullptr) << "the call itself draws nothing";
+  SetTitleRebuildCostForTest(-1);  // no rebuild a moment ago holds this one back
+  EXPECT_TRUE(RebuildTitleIfNeeded());
+  const SystemUiSprite* drawn = canvas_sprite();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->x, 0);
+  EXPECT_EQ(drawn->y, 0);
+  EXPECT_EQ(drawn->width, 1280);
+  EXPECT_EQ(drawn->height, 720);
+  SetTitleRebuildCostForTest(-1);
+  EXPECT_FALSE(RebuildTitleIfNeeded()) << "the change was drawn";
+  ClearTitle();
+  title.pluginCanvases = false;
   Live2DDetachAll();
   TickLive2DLayers(16.0f);
   SetComposedFrameTargetForTest(nullptr);

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/key_state.h"
+#include "platform/module.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
@@ -29,6 +30,10 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/input/gesture_ring.h"
+#include "runtime/media/audio_channels.h"
+#include "runtime/media/sound/audio_player_api.h"
+#include "runtime/media/sound/sound_channels.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/core/core_test_hooks.h"
@@ -55,6 +60,7 @@
 #include "pump_until.h"
 #include "render/render_test_support.h"
 #include "text/solid_picture.h"
+#include "platform/scratch_dir.h"
 
 namespace torvex {
 namespace {
@@ -175,6 +181,16 @@ class ScenarioWaitTest : public ::testing::Test {
     const std::uint64_t start = NowMs();
     ScenarioWaitMs(ms);
     return NowMs() - start;
+  }
+  /// Virtual milliseconds a click wait took in auto mode.
+  std::uint64_t AutoClickWaitMs() {
+    SetAutoMode(true);
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    SetAutoMode(false);
+    return took;
   }
 
   std::unique_ptr<PlatformWindow> m_window;
@@ -472,16 +488,53 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
       EXPECT_TRUE(testing::PumpUntil([&engine] { return !engine.IsSpeaking(); }));
     }
   });
-  SetAutoMode(true);
-  m_passes = 0;
-  const std::uint64_t start = NowMs();
-  ScenarioClickWait();
-  const std::uint64_t took = NowMs() - start;
-  SetAutoMode(false);
+  const std::uint64_t took = AutoClickWaitMs();
   ReadingSettings::Instance().speech = false;
   const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
   EXPECT_GE(took, 600 + delay - kStepMs);
   EXPECT_LE(took, 600 + delay + 3 * kStepMs);
+}
+
+// With the player's config.waitVoiceOnAuto on, the auto delay starts once
+// the line's voice has ended (here after 600 ms); off, it starts at once.
+// The voice plays on the voice library (a stand-in copied into the game).
+TEST_F(ScenarioWaitTest, AutoModeWaitsForTheVoiceWhileTheSettingSaysSo) {
+  namespace fs = std::filesystem;
+  testing::ScratchDir game;
+  game.MakeDir("DLL");
+  fs::copy_file(TORVEX_FAKE_VELOPUS, game.Sub("DLL/" + MapLibraryFileName("velopus.dll")));
+  const fs::path old_dir = fs::current_path();
+  fs::current_path(game.path());
+  ResetSoundChannelsForTesting();
+  AudioPlayerApi::Release(&OpusApi());
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest(game.path());
+  for (const bool wait_voice : {true, false}) {
+    SCOPED_TRACE(wait_voice ? "config.waitVoiceOnAuto 1" : "config.waitVoiceOnAuto 0");
+    ASSERT_TRUE(UserConfig::Instance().SetFromVar("config.waitVoiceOnAuto", wait_voice ? 1 : 0));
+    ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+    ASSERT_TRUE(IsVoicePlaying());
+    using EndPlayback = void (*)(void*);
+    const auto end_playback = reinterpret_cast<EndPlayback>(
+        GetProcAddressSafe(PluginRegistry::Instance().modules.at("velopus.dll"), "FakeAudio_EndPlayback"));
+    ASSERT_NE(end_playback, nullptr);
+    SetScenarioWaitPassHookForTesting([this, end_playback] {
+      ++m_passes;
+      m_clock->AdvanceMs(kStepMs);
+      if (m_passes * kStepMs == 600) end_playback(OpusApi().voicePlayer);
+    });
+    const std::uint64_t took = AutoClickWaitMs();
+    const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
+    const std::uint64_t expected = wait_voice ? 600 + delay : delay;
+    EXPECT_GE(took, expected - kStepMs);
+    EXPECT_LE(took, expected + 3 * kStepMs);
+  }
+  UserConfig::Instance().waitVoiceOnAuto = true;
+  ResetSoundChannelsForTesting();
+  AudioPlayerApi::Release(&OpusApi());
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest({});
+  fs::current_path(old_dir);
 }
 
 // Commands wait through the same wait: the virtual time a command took.

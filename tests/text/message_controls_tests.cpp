@@ -610,6 +610,18 @@ class BacklogViewTest : public MessageControlsTest {
     e.key = key;
     return e;
   }
+  // A click on row 0's jump button (entry 0, labelled), at (64 + 124, 22 + 50).
+  static void ClickFirstJumpButton() {
+    InputEvent down;
+    down.kind = InputKind::kMouseDown;
+    down.button = MouseButton::kLeft;
+    down.x = 64 + 130;
+    down.y = 22 + 55;
+    InputEvent up = down;
+    up.kind = InputKind::kMouseUp;
+    BacklogUI::HandleInput(down);
+    BacklogUI::HandleInput(up);
+  }
   // Opens the view and runs `inside` on its first idle pass, then closes it.
   void OpenWith(const std::function<void()>& inside) {
     SetBacklogViewIdleHookForTest([&] {
@@ -692,25 +704,36 @@ TEST_F(BacklogViewTest, AnEmptyBacklogDoesNotOpenAndMutedVoicesDoNotReplay) {
   EXPECT_FALSE(BacklogUI::ReplayVoice(5));
 }
 
-TEST_F(BacklogViewTest, AJumpButtonClickRequestsTheJumpAndClosesTheView) {
-  Fill(3);
-  OpenWith([&] {
-    // Row 0 (entry 0, labelled) jump button at (64 + 124, 22 + 50).
-    InputEvent down;
-    down.kind = InputKind::kMouseDown;
-    down.button = MouseButton::kLeft;
-    down.x = 64 + 130;
-    down.y = 22 + 55;
-    InputEvent up = down;
-    up.kind = InputKind::kMouseUp;
-    BacklogUI::HandleInput(down);
-    BacklogUI::HandleInput(up);
-  });
-  ASSERT_TRUE(IsBacklogJumpRequested());
-  const BacklogJumpRequest r = TakeBacklogJumpRequest();
-  EXPECT_EQ(r.label, "s");
-  EXPECT_EQ(r.index, 1u);
-  EXPECT_EQ(GetBacklogCount(), 1);
+// The player's config.logJump decides whether a row shows its jump button
+// and whether a click there jumps.
+TEST_F(BacklogViewTest, AJumpButtonClickRequestsTheJumpOnlyWhileTheSettingAllowsIt) {
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed ? "config.logJump 1" : "config.logJump 0");
+    Backlog::Clear();
+    Fill(3);
+    ASSERT_TRUE(UserConfig::Instance().SetFromVar("config.logJump", allowed ? 1 : 0));
+    std::size_t jump_sprites = 0;
+    OpenWith([&] {
+      // Row 0's jump button at (64 + 124, 22 + 50).
+      std::vector<SystemUiSprite> sprites;
+      BacklogUI::AddSprites(&sprites);
+      for (const SystemUiSprite& sprite : sprites) {
+        jump_sprites += sprite.x == 64 + 124 && sprite.y == 22 + 50 ? 1 : 0;
+      }
+      ClickFirstJumpButton();
+    });
+    UserConfig::Instance().logJump = true;
+    EXPECT_EQ(jump_sprites, allowed ? 1u : 0u);
+    ASSERT_EQ(IsBacklogJumpRequested(), allowed);
+    if (!allowed) {
+      EXPECT_EQ(GetBacklogCount(), 3);
+      continue;
+    }
+    const BacklogJumpRequest r = TakeBacklogJumpRequest();
+    EXPECT_EQ(r.label, "s");
+    EXPECT_EQ(r.index, 1u);
+    EXPECT_EQ(GetBacklogCount(), 1);
+  }
 }
 
 TEST_F(BacklogViewTest, KeysClampToTheBottomRowOfThirtyEntriesAndEveryKeyIsUsed) {
@@ -844,15 +867,7 @@ TEST_F(BacklogViewTest, ARefusedJumpLeavesTheViewOpenAndTheBacklogWhole) {
   int asked_entry = -2;
   bool open_after = false;
   OpenWith([&] {
-    InputEvent down;
-    down.kind = InputKind::kMouseDown;
-    down.button = MouseButton::kLeft;
-    down.x = 64 + 130;
-    down.y = 22 + 55;
-    InputEvent up = down;
-    up.kind = InputKind::kMouseUp;
-    BacklogUI::HandleInput(down);
-    BacklogUI::HandleInput(up);
+    ClickFirstJumpButton();
     open_after = BacklogUI::IsOpen() && !IsBacklogJumpRequested();
     asked_entry = GetConfirmDialogContext().backlog_entry;
   });

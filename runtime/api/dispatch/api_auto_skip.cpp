@@ -32,7 +32,7 @@ bool SetAutoDelay(ApiCall& c) {
 bool GetAutoDelayRow(ApiCall& c) { return c.Ok(std::to_string(GetAutoDelay())); }
 
 bool SetAutoWaitVoice(ApiCall& c) {
-  S().autoWaitVoice = Switch(c, true, true);
+  torvex::SetAutoWaitVoice(Switch(c, true, true));
   return c.Ok("AutoSkip.setAutoWaitVoice ok");
 }
 
@@ -74,6 +74,7 @@ constexpr ApiMethod kAutoSkip[] = {
     // args: none; answer: "<ms>"; does: how long auto mode waits after a line, at its present speed
     {"getAutoDelay", &GetAutoDelayRow},
     // args: on: bool = true; answer: "AutoSkip.setAutoWaitVoice ok"; does: whether auto mode waits for the voice to end
+    //   (the player's setting config.waitVoiceOnAuto)
     {"setAutoWaitVoice", &SetAutoWaitVoice},
     // args: on: bool = true; answer: "skipmode on", or "skipmode off"; does: turns skip mode on or off
     {"setSkipMode", &SetSkipModeRow},

@@ -5,6 +5,7 @@
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/user_config.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_window_services.h"
@@ -45,11 +46,12 @@ void ReadRect(ApiCall& c, BacklogRect* r, BacklogRect def) {
 }
 
 bool SetSceneJumpEnabled(ApiCall& c) {
-  GetBacklogLayout().sceneJumpEnabled = c.Int(0, 1) != 0;
+  // The player's own setting config.logJump: one switch, saved with the settings.
+  UserConfig::Instance().logJump = c.Int(0, 1) != 0;
   return OkRow(c);
 }
 
-bool IsSceneJumpEnabled(ApiCall& c) { return c.Ok(OneZero(GetBacklogLayout().sceneJumpEnabled)); }
+bool IsSceneJumpEnabled(ApiCall& c) { return c.Ok(OneZero(UserConfig::Instance().logJump)); }
 
 bool SetBackgroundOpacity(ApiCall& c) {
   double opacity = 1.0;
@@ -212,7 +214,7 @@ constexpr ApiMethod kBacklog[] = {
     // args: count: int = 100; answer: "Backlog.setMaxEntries ok"; does: how many lines the backlog keeps
     {"setMaxEntries", &SetMaxEntries},
     // args: on: int = 1; answer: "Backlog.setSceneJumpEnabled ok"; does: whether the player can jump back to a line
-    //   from the backlog
+    //   from the backlog (the player's setting config.logJump)
     {"setSceneJumpEnabled", &SetSceneJumpEnabled},
     // args: none; answer: "1" or "0"; does: whether the player can jump back to a line from the backlog
     {"isSceneJumpEnabled", &IsSceneJumpEnabled},

@@ -301,7 +301,6 @@ bool SetAutoCursor(ApiCall& c) {
   DebugOut("[setAutoCursor] arg.value=\"" + arg.text + "\" arg.isString=" + (arg.quoted ? "1" : "0") +
            " toBool=" + (on ? "1" : "0") + "\n");
   UserConfig::Instance().SetMouseAutoMove(on);
-  SetImageDialogAutoCursor(on);
   return c.Ok(std::string("Confirm.setAutoCursor: ") + (on ? "on" : "off"));
 }
 

@@ -163,7 +163,8 @@ constexpr ApiMethod kMenuBarMethods[] = {
     {"setButtonEnabled", &MenuBarSetButtonEnabledRow},
     // args: none; answer: "MenuBar.clearButtons ok"; does: removes the bar's buttons
     {"clearButtons", &MenuBarClearButtonsRow},
-    // args: scope: "scenario", "system" or "both"; answer: "MenuBar.setScope <scope>"; does: where the bar appears
+    // args: scope: "scenario", "system" or "both"; answer: "MenuBar.setScope <scope>"; does: stores a scope that
+    //   changes nothing: where the bar may appear follows setActive's mode and the system filter
     {"setScope", &SetScope},
     // args: ms: int = 250; answer: "MenuBar.setSlideDuration ok"; does: how long the bar takes to slide in and out
     {"setSlideDuration", &SetSlideDuration},

@@ -14,7 +14,6 @@ struct AutoSkipState {
   int autoSpeedLevel = 1;
   int autoMaxSpeed = 4;
   int autoDelayMs = 3000;
-  bool autoWaitVoice = true;
   bool skipMode = false;
   int skipDelayMs = 50;
   bool sceneSkip = false;

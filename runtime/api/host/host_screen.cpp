@@ -303,6 +303,24 @@ void AppendMessagePreview(const DesignViewport& v, std::vector<SystemUiSprite>* 
                                      RoundHalfUp(p.previewH * v.scale), 1.0f, 1));
 }
 
+// The Live2D bridge's canvases over the title's background rectangle while
+// the script shows them on the title (Title.setPluginCanvases).
+void AppendTitlePluginCanvases(const DesignViewport& v, std::vector<SystemUiSprite>* list) {
+  if (!GetTitleState().pluginCanvases) return;
+  const int count = Live2DLayerCount();
+  for (int i = 0; i < count; ++i) {
+    const int texture = Live2DLayerTexture(i);
+    if (Live2DLayerAttachment(i) < 0 || texture < 1) continue;
+    SystemUiSprite s;
+    s.textureId = texture;
+    s.x = RoundHalfUp(v.originX);
+    s.y = RoundHalfUp(v.originY);
+    s.width = RoundHalfUp(1280.0f * v.scale);
+    s.height = RoundHalfUp(720.0f * v.scale);
+    list->push_back(s);
+  }
+}
+
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   // A few missing textures per layout; the title's upkeep lays out again
   // while some wait.
@@ -311,6 +329,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   std::vector<SystemUiSprite> list;
   AppendMarginWallpaper(&list, fw, fh);
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
+  AppendTitlePluginCanvases(v, &list);
   AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
   AppendTitleLabelPass(false, v.originX, v.originY, v.scale, &list);

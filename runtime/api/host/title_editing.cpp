@@ -177,6 +177,8 @@ bool ButtonLacksTextures(std::size_t i) {
 // Composes and remembers the cost (capped at 500 ms).
 void ComposeTitle() {
   const auto begin = std::chrono::steady_clock::now();
+  // This composition draws the plug-in canvases as they are set now.
+  GetTitleState().pluginCanvasesChanged = false;
   RebuildSystemUiSprites();
   const auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   g_last_cost_ms = g_cost_for_test >= 0 ? g_cost_for_test : static_cast<int>(std::min<long long>(cost.count(), 500));
@@ -204,6 +206,8 @@ std::string TitleRebuildReason() {
   if (TitleButtonsAnimating(HostClockMs() - t.showStartMs)) return "ボタンの滑り込み";
   // Without this the background cross-fade would never move on.
   if (t.crossFadeMs > 0) return "背景の切り替え";
+  // Title.setPluginCanvases changed: the canvases come onto the title or go.
+  if (t.pluginCanvasesChanged) return "プラグインの絵が変わった";
   if (UserConfig::Instance().sysAnim &&
       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }) &&
       TitleImageMotionDue(HostClockMs())) {
@@ -235,8 +239,9 @@ bool RebuildTitleIfNeeded() {
 void TickTitle() {
   const TitleState& t = GetTitleState();
   if (!t.showing || !HostHasMainWindow()) return;
-  // A cross-fade or moving pictures go through the throttled rebuild.
-  if (t.crossFadeMs > 0 ||
+  // A cross-fade, moving pictures or a change of the plug-in canvases go
+  // through the throttled rebuild.
+  if (t.crossFadeMs > 0 || t.pluginCanvasesChanged ||
       (UserConfig::Instance().sysAnim &&
        std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }))) {
     RebuildTitleIfNeeded();
@@ -265,10 +270,10 @@ double TitleNextChangeMs(double now_ms) {
   if (g_was_animating || TitleButtonsAnimating(now_ms - t.showStartMs)) return now_ms;
   const bool moving = UserConfig::Instance().sysAnim &&
                       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return i.motionOn; });
-  if (t.crossFadeMs <= 0 && !moving) return due;
+  if (t.crossFadeMs <= 0 && !moving && !t.pluginCanvasesChanged) return due;
   if (TitleHoldOffActive()) return std::min(due, now_ms + kHoldOffPollMs);
   const bool pending =
-      t.crossFadeMs > 0 ||
+      t.crossFadeMs > 0 || t.pluginCanvasesChanged ||
       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return !i.path.empty() && i.texture == 0; }) ||
       std::any_of(t.labels.begin(), t.labels.end(),
                   [](const TitleLabel& l) { return !l.text.empty() && l.w > 0 && l.h > 0 && l.texture == 0; });

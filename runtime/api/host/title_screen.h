@@ -196,8 +196,8 @@ struct TitleState {
   TitleWheelAction wheel;
   TitleTicker ticker;
   bool coversScene = false;
-  bool pluginCanvases = false;
-  bool pluginCanvasesChanged = false;  ///< taken by the periodic rebuild
+  bool pluginCanvases = false;  ///< the Live2D canvases drawn over the background
+  bool pluginCanvasesChanged = false;  ///< the upkeep's rebuild draws the change and clears it
   std::int32_t fadeInMs = 0, fadeOutMs = 0;
   std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
   std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
