@@ -269,9 +269,10 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
     FitClientSize(available_width, available_height, &width, &height);
   }
   PlatformWindow* window = m_main_window->platform();
-  // A title the Config script gave the window (it exists from the start,
-  // hidden) is kept; the configured one wins over it.
-  std::string title = !config.title.empty() ? config.title : window->Title();
+  // The title comes from Window.setTitle (config.ini's [Window] Title is
+  // turned into that call), which the Config script ran on the window that
+  // exists hidden from the start.
+  std::string title = window->Title();
   if (title.empty()) title = "Torvex";
   window->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));
   window->SetTopMost(config.top_most);
