@@ -27,7 +27,9 @@ using ServiceStop = std::function<void()>;
 /// shutdown. Every member is optional; an empty one is logged as skipped.
 struct EngineHooks {
   // Start-up, before the engine services.
-  std::function<void()> load_dialog_definitions;            ///< subsystem 18
+  /// Sets the dialogs' picture folder (system/dialog beside the executable)
+  /// before any service or script asks a question.
+  std::function<void()> load_dialog_definitions;
   std::function<int(const CommandLineOptions&)> smoke_test_systemdata;  ///< exit code of the smoke test
   std::function<void(const CommandLineOptions&)> set_start_position;    ///< SetStartPosition
   /// Connects the Steam bridge before the render core and the window exist,

@@ -77,6 +77,9 @@ for step in 'コマンドライン' '作業フォルダ' '先読み$' 'ダイア
   last=$line
 done
 
+# The dialogs' pictures are looked for beside the executable from the start.
+grep -qF "[Startup] ダイアログの絵のフォルダ: $game/system/dialog/" "$log" || fail "the dialog picture folder was not set at start-up"
+
 # Paced frames: the title's first frames, then only its slow redraws while
 # the picture is still; never more than about 60 a second over the run.
 frames=$(grep -o 'presented=[0-9]*' "$log" | head -1 | cut -d= -f2)
