@@ -888,7 +888,6 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   });
   // Notice mode 1 tells the author on screen, through the notification card.
   SetMissingResourceNotifier([](const std::string& text) { ShowNotify(text); });
-  SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
   AddUnlockScriptObjects();
   ConnectSaveServices();
@@ -909,6 +908,11 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();
   TrustUpdateTestCaInTestRuns();
+  // The dialogs' pictures lie beside the executable until a script moves them.
+  hooks.load_dialog_definitions = [] {
+    SetDialogImageDirectory("system/dialog");
+    DiagLog::Writef("[Startup] ダイアログの絵のフォルダ: %.300s", GetDialogImageDirectory().c_str());
+  };
   hooks.recover_interrupted_update = [] { return RecoverInterruptedUpdate(GetUpdateExeFolder()); };
   hooks.notify_update_startup_ready = &NotifyUpdateStartupReady;
   hooks.start_update_apply = &StartUpdateApply;

@@ -21,7 +21,6 @@ struct DisplayConfig final {
 };
 
 struct WindowConfig final {
-  std::string title;
   int width = 1280;   ///< client width, at least 1
   int height = 720;   ///< client height, at least 1
   int fps = 60;       ///< 1..1000

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "api_host_test_util.h"
+#include "platform/clock.h"
 #include "platform/cursor_file.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -552,6 +553,9 @@ TEST_F(WindowSettingsTest, AnAutoHiddenBandGoesAgainAfterThePointerOrTheKeysBrou
   m_window.EvaluateHover();
   ASSERT_TRUE(m_window.menu_state().auto_hide);
   ASSERT_FALSE(m_window.platform()->IsMenuBarVisible());
+  // Chosen in the window menu, the mode keeps the band away a while.
+  const std::uint64_t held_until = m_window.menu_state().hold_until_ms;
+  while (NowMs() < held_until) WaitEventOrMessage(nullptr, 10);
   m_window.platform()->SetCursorPos(100, 5);
   m_window.EvaluateHover();
   EXPECT_TRUE(m_window.platform()->IsMenuBarVisible());

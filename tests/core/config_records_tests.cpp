@@ -13,7 +13,6 @@ namespace {
 TEST(ConfigState, WindowConfigValidation) {
   ConfigState state;
   WindowConfig config;
-  config.title = "t";
   config.width = 800;
   config.height = 600;
   config.fps = 1000;
@@ -32,7 +31,6 @@ TEST(ConfigState, WindowConfigValidation) {
     EXPECT_EQ(stored.width, 1280);
     EXPECT_EQ(stored.height, 720);
     EXPECT_EQ(stored.fps, 60);
-    EXPECT_EQ(stored.title, "");
     EXPECT_TRUE(state.WindowDefaultsApplied());
   }
 }

@@ -269,9 +269,10 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
     FitClientSize(available_width, available_height, &width, &height);
   }
   PlatformWindow* window = m_main_window->platform();
-  // A title the Config script gave the window (it exists from the start,
-  // hidden) is kept; the configured one wins over it.
-  std::string title = !config.title.empty() ? config.title : window->Title();
+  // The title comes from Window.setTitle (config.ini's [Window] Title is
+  // turned into that call), which the Config script ran on the window that
+  // exists hidden from the start.
+  std::string title = window->Title();
   if (title.empty()) title = "Torvex";
   window->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));
   window->SetTopMost(config.top_most);
@@ -314,7 +315,6 @@ void EngineApp::Shutdown() {
   // A game without the Steam bridge logs nothing about it here.
   if (m_hooks.shutdown_steam_at_exit) m_hooks.shutdown_steam_at_exit();
   step(m_hooks.stop_background_image_workers, "StopBackgroundImageWorkers");
-  step(m_hooks.publish_shutdown_events, "shutdown events");
   step(m_hooks.save_persistent_state, "persistent state");
   step(m_hooks.save_window_state, "window state");
   step(m_hooks.unload_embedded_fonts, "UnloadEmbeddedFonts");
@@ -685,14 +685,7 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
     ShutdownPump();
     return kExitAlreadyRunning;
   }
-  LogStartupStep("起動ダイアログ");
-  if (GetConfigState().GetStartupConfig().startup_dialog && hooks.show_startup_dialog &&
-      !hooks.show_startup_dialog()) {
-    app.Shutdown();
-    ShutdownPump();
-    return 0;
-  }
-  if (quit_requested("起動ダイアログ")) return QuitExitCode();
+  if (quit_requested("多重起動の確認")) return QuitExitCode();
   LogStartupStep("CreatePrimaryWindow");
   if (!app.CreatePrimaryWindow(&error)) return fail("窓を作れません: " + error, 1);
   MainWindow* window = app.main_window();

@@ -27,7 +27,9 @@ using ServiceStop = std::function<void()>;
 /// shutdown. Every member is optional; an empty one is logged as skipped.
 struct EngineHooks {
   // Start-up, before the engine services.
-  std::function<void()> load_dialog_definitions;            ///< subsystem 18
+  /// Sets the dialogs' picture folder (system/dialog beside the executable)
+  /// before any service or script asks a question.
+  std::function<void()> load_dialog_definitions;
   std::function<int(const CommandLineOptions&)> smoke_test_systemdata;  ///< exit code of the smoke test
   std::function<void(const CommandLineOptions&)> set_start_position;    ///< SetStartPosition
   /// Connects the Steam bridge before the render core and the window exist,
@@ -64,7 +66,6 @@ struct EngineHooks {
   /// False (the updater is replacing files, or was started to recover an
   /// interrupted update): tear down, exit 0.
   std::function<bool()> recover_interrupted_update;
-  std::function<bool()> show_startup_dialog;         ///< false: the player cancelled
   /// Hands the single-instance settings a script made over to the check.
   std::function<void()> take_script_single_instance;
   /// The single-instance check; empty: a lock file per game folder.
@@ -87,7 +88,6 @@ struct EngineHooks {
   std::function<void()> shutdown_steam_at_exit;  ///< after the run loop, first of all
   std::function<void()> start_update_apply;
   std::function<void()> stop_background_image_workers;
-  std::function<void()> publish_shutdown_events;
   std::function<void()> save_persistent_state;  ///< global variable snapshot, persistent flags, extras
   std::function<void()> save_window_state;      ///< the window's size and place for the next start
   std::function<void()> unload_embedded_fonts;

@@ -36,6 +36,8 @@ std::atomic<bool> g_resize_posted{false};
 
 constexpr int kBandZone = 32;
 constexpr int kBandZoneShown = 48;
+// How long the band stays away after the player chose Dynamic.
+constexpr std::uint32_t kDynamicModeHoldMs = 600;
 
 const char* const kBuiltinHelpText =
     "Torvex\n\n"
@@ -121,7 +123,6 @@ MenuHoverAction EvaluateMenuBarHover(MainMenuState* state, const MenuHoverInput&
   if (!state->auto_hide) return MenuHoverAction::kNone;
   if (input.now_ms < state->hold_until_ms) return MenuHoverAction::kNone;
   if (state->menu_loop_active) return MenuHoverAction::kNone;  // an open menu keeps the band
-  if (input.popup_under_cursor) return MenuHoverAction::kNone;
   bool moved = input.x != state->last_cursor_x || input.y != state->last_cursor_y;
   state->last_cursor_x = input.x;
   state->last_cursor_y = input.y;
@@ -281,11 +282,7 @@ void MainWindow::AttachBand() {
 }
 
 void MainWindow::DetachBand() {
-  if (m_hooks.detach_menu_bar) {
-    m_hooks.detach_menu_bar();
-  } else if (m_window) {
-    m_window->SetMenuBarVisible(false);
-  }
+  if (m_window) m_window->SetMenuBarVisible(false);
   m_menu.visible = false;
 }
 
@@ -411,18 +408,15 @@ void MainWindow::OnCommand(int id) {
     if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(false);
     return;
   }
-  if (m_hooks.command_callback) m_hooks.command_callback(id);
   if (!m_default_menu) return;
   switch (id) {
     case kMenuIdExit:
       if (m_window) m_window->RequestClose();
       break;
     case kMenuIdHelp:
-      if (m_hooks.publish_event) m_hooks.publish_event("Menu.Help");
       ShowHelp(handle());
       break;
     case kMenuIdAbout:
-      if (m_hooks.publish_event) m_hooks.publish_event("Menu.About");
       if (m_hooks.show_about) m_hooks.show_about();
       break;
     default:
@@ -445,18 +439,20 @@ void MainWindow::OnSystemCommand(int id) {
       if (m_hooks.handle_system_command) m_hooks.handle_system_command(id);
       return;
   }
-  if (m_hooks.set_menu_bar_mode) {
-    m_hooks.set_menu_bar_mode(mode);
+  m_menu.default_mode = mode;
+  m_menu.always_show = m_menu.default_mode == "AlwaysShow";
+  if (m_menu.default_mode == "AlwaysHide") {
+    m_menu.manual_hidden = true;
+    DetachBand();
   } else {
-    m_menu.default_mode = mode;
-    m_menu.always_show = m_menu.default_mode == "AlwaysShow";
-    if (m_menu.default_mode == "AlwaysHide") {
-      m_menu.manual_hidden = true;
-      DetachBand();
-    } else {
-      m_menu.manual_hidden = false;
-    }
-    ApplyAutoHideMode(true);
+    m_menu.manual_hidden = false;
+  }
+  ApplyAutoHideMode(true);
+  // Dynamic takes the band off at once and keeps it away a while, so the
+  // pointer still at the top after the window menu does not keep it there.
+  if (m_menu.default_mode == "Dynamic" && !IsFullscreen()) {
+    DetachBand();
+    MenuBarHoldMessage(&m_menu, kDynamicModeHoldMs, NowMs());
   }
   if (m_hooks.menu_bar_mode_changed) m_hooks.menu_bar_mode_changed(mode);
   RefreshSystemMenu();

@@ -90,7 +90,6 @@ struct MenuHoverInput {
   bool inside_window = true;
   int x = 0, y = 0;        ///< client coordinates measured without the band
   bool over_band = false;
-  bool popup_under_cursor = false;
   bool full_screen = false;
   int screen_y = 1000;     ///< pointer's distance from the screen's top
 };
@@ -111,14 +110,11 @@ struct MainWindowHooks {
   std::function<void()> resume_media_on_activate;      ///< ResumeMediaOnActivate
   std::function<void()> pause_media_on_deactivate;     ///< PauseMediaOnDeactivate and deactivation handling
   std::function<bool(int id)> handle_command;          ///< HandleCommand of the menu bar; true consumes
-  std::function<void(int id)> command_callback;        ///< the window's command callback
   std::function<bool(int id)> handle_system_command;   ///< HandleSystemCommand
   std::function<void()> show_system_info;              ///< system-information dialog (0x1FF0)
-  std::function<void(const std::string& mode)> set_menu_bar_mode;  ///< SetMenuBarMode
   /// After the player chose a menu-bar mode in the window menu.
   std::function<void(const std::string& mode)> menu_bar_mode_changed;
   std::function<void()> attach_menu_bar;               ///< AttachMenuBar
-  std::function<void()> detach_menu_bar;
   std::function<void(bool active)> set_menu_loop_active;  ///< SetMenuLoopActive
   /// ApplySystemMenu, run whenever the system menu is about to open.
   std::function<void()> apply_system_menu;
@@ -138,7 +134,6 @@ struct MainWindowHooks {
   std::function<void()> redraw_under_modal;
   std::function<void()> follow_image_window;           ///< FollowImageWindowHook
   std::function<void()> show_about;                    ///< ShowAboutBox
-  std::function<void(const std::string& event)> publish_event;
   std::function<void(int w, int h)> client_size_changed;  ///< rebuild system UI, re-lay out the title
   /// The pointer over the client area (client pixels) and its buttons
   /// (1 left, 2 right, 3 middle): the title's and the screens' input.

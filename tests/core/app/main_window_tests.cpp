@@ -280,6 +280,9 @@ TEST_F(MenuKeyTest, AltWithAnAccessKeyOpensItsMenuOnTheHiddenBar) {
 // system hands the H to the shortcut alone, so the window sees only Alt
 // pressed and released, which must not count as Alt alone.
 TEST_F(MenuKeyTest, AnAccessKeysMenuStaysOpenWhenAltIsReleased) {
+  // The band chosen Dynamic stays away a while before the pointer brings it.
+  const std::uint64_t held_until = m_window.menu_state().hold_until_ms;
+  while (NowMs() < held_until) WaitEventOrMessage(nullptr, 10);
   m_window.platform()->SetCursorPos(100, 5);
   m_window.EvaluateHover();
   ASSERT_TRUE(BarShown());
@@ -344,6 +347,31 @@ TEST_F(MainWindowTest, ExitDialogAndHelpUseTheirTexts) {
   });
   EXPECT_TRUE(ShowHelp(m_window.handle()));
   EXPECT_EQ(caption, "Help");
+}
+
+// The player chooses Dynamic in the window menu with the pointer still at
+// the top of the window: the band goes at once and stays away a while
+// before the pointer may bring it again.
+TEST_F(MainWindowTest, ChoosingDynamicTakesTheBandOffUnderThePointer) {
+  m_window.InstallDefaultMenu();
+  ASSERT_TRUE(m_window.platform()->IsMenuBarVisible());
+  m_window.platform()->SetCursorPos(100, 5);
+  Drain();
+  const std::uint64_t chosen_at = NowMs();
+  m_window.OnSystemCommand(kSysMenuDynamic);
+  Drain();
+  EXPECT_FALSE(m_window.platform()->IsMenuBarVisible()) << "the pointer on the band kept it";
+  EXPECT_FALSE(m_window.menu_state().visible);
+  EXPECT_TRUE(m_window.menu_state().auto_hide);
+  const std::uint64_t held_until = m_window.menu_state().hold_until_ms;
+  EXPECT_GE(held_until, chosen_at + 600);
+  m_window.platform()->SetCursorPos(100, 6);
+  m_window.EvaluateHover();
+  EXPECT_FALSE(m_window.platform()->IsMenuBarVisible()) << "held away";
+  while (NowMs() < held_until) WaitEventOrMessage(nullptr, 10);
+  m_window.platform()->SetCursorPos(100, 7);
+  m_window.EvaluateHover();
+  EXPECT_TRUE(m_window.platform()->IsMenuBarVisible()) << "the pointer brings it after the hold";
 }
 
 TEST(MenuBar, DescribeState) {
@@ -411,8 +439,6 @@ TEST(MenuBar, HoverDecisions) {
   };
   MenuHoverInput outside = at(10, 10);
   outside.inside_window = false;
-  MenuHoverInput popup = at(10, 400);
-  popup.popup_under_cursor = true;
   MenuHoverInput full_top = at(10, 200);
   full_top.full_screen = true;
   full_top.screen_y = 30;
@@ -425,7 +451,6 @@ TEST(MenuBar, HoverDecisions) {
       {"manual hide wins", manual, at(10, 5), A::kNone},
       {"held", held, at(10, 5), A::kNone},
       {"open menu keeps the band", looping, at(10, 400), A::kNone},
-      {"popup under the cursor", shown, popup, A::kNone},
       {"full screen top of the screen", hidden, full_top, A::kShow},
       {"auto-hide off", off, at(10, 5), A::kNone},
   };

@@ -70,12 +70,15 @@ for step in 'コマンドライン' '作業フォルダ' '先読み$' 'ダイア
             '初期化: physics' '初期化: main window' '初期化: render core' '初期化: graphics' \
             '初期化: audio' '初期化: resource manager' '初期化: script system' 'LoadInitialConfig$' \
             'パックの読み込み' 'Config スクリプト' 'config.ini' '設定の通知' '更新の確認' '多重起動の確認' \
-            '起動ダイアログ' 'CreatePrimaryWindow' 'PreInitialize' '窓の表示' 'RunStartupScript' 'RunLoop'; do
+            'CreatePrimaryWindow' 'PreInitialize' '窓の表示' 'RunStartupScript' 'RunLoop'; do
   line=$(grep -n "\[Startup\] .*$step" "$log" | head -1 | cut -d: -f1)
   [ -n "$line" ] || fail "step missing: $step"
   [ "$line" -gt "$last" ] || fail "step out of order: $step"
   last=$line
 done
+
+# The dialogs' pictures are looked for beside the executable from the start.
+grep -qF "[Startup] ダイアログの絵のフォルダ: $game/system/dialog/" "$log" || fail "the dialog picture folder was not set at start-up"
 
 # Paced frames: the title's first frames, then only its slow redraws while
 # the picture is still; never more than about 60 a second over the run.
