@@ -271,8 +271,8 @@ KEPT = {
     "torvex::ApiHostState::iniAutoCreateNoted": (
         "false hit: the dispatcher's own flag that the removed config.ini creation was told once", None),
     "torvex::DialogKindSettings::startup_dialog": (
-        "the system dialog settings keep the start-up dialog switch beside the start-up record's, which start-up reads",
-        None),
+        "stored only; the start-up dialog switch is kept, saved and written to config.ini, and no start-up dialog is "
+        "shown", "System.setStartupDialog"),
     "torvex::WorkKeySearch::exe_path": ("a test seam; empty: the running executable", None),
     "torvex::WorkKeySearch::exe_directory": ("a test seam; empty: the running executable's folder", None),
     "torvex::SaveBackupServices::messageBox": ("a test seam; empty: the platform's message box", None),
@@ -760,10 +760,6 @@ KEPT = {
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
 
-# TEMPORARY (not yet gone through): the hits found when the check came, one a line in value_use_to_go_through.txt
-# with what is known of each. Each is to be wired, kept above with its reason, or removed, and its line deleted.
-TO_GO_THROUGH = os.path.join(HERE, "value_use_to_go_through.txt")
-
 
 def kept_rows_not_saying_so(root):
     """The methods of KEPT whose row in docs/script-objects.md does not say that the value changes nothing."""
@@ -789,18 +785,6 @@ def kept_rows_not_saying_so(root):
             wrong.append("%s (%s): %s" % (method, name, does if does is not None else "no row"))
     return wrong
 
-
-def load_to_go_through():
-    names = set()
-    try:
-        with open(TO_GO_THROUGH, encoding="utf-8") as fh:
-            for line in fh:
-                line = line.split("#", 1)[0].strip()
-                if line:
-                    names.add(line.split()[0])
-    except OSError:
-        pass
-    return names
 
 # Cursor kinds by number, so that the walk compares integers (libclang's CXCursorKind).
 K_STRUCT, K_UNION, K_CLASS = 2, 3, 4
@@ -1634,16 +1618,10 @@ def run(root, build, jobs, allow=True, skip_prefixes=()):
     decls, events, unresolved, raw, errors, n = analyse(root, build, jobs, skip_prefixes)
     found = hits(decls, events, unresolved, raw, root)
     if allow:
-        kept = set(KEPT) | load_to_go_through()
-        new = [h for h in found if h[2] not in kept]
+        new = [h for h in found if h[2] not in KEPT]
         stale = sorted(set(KEPT) - {h[2] for h in found})
-        gone = sorted(load_to_go_through() - {h[2] for h in found})
     else:
-        new, stale, gone = found, [], []
-    for name in gone:
-        # Another change wired or removed it: a note, not a failure, so that merges in any order pass.
-        print("check_value_use: %s is no longer a hit: delete its line in %s" % (name, os.path.basename(TO_GO_THROUGH)),
-              file=sys.stderr)
+        new, stale = found, []
     return new, stale, errors, n, time.time() - t0, found
 
 

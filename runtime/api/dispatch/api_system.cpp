@@ -100,8 +100,9 @@ bool SetDataRootMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemOwn[] = {
-    // args: on: bool = true; answer: "System.setStartupDialog ok"; does: whether the start-up dialog is shown before
-    //   the game starts (written to config.ini when it is in use; a file the game refuses is not, and is left as it is)
+    // args: on: bool = true; answer: "System.setStartupDialog ok"; does: the start-up dialog switch, stored only: it
+    //   is saved with the settings and written to config.ini when that is in use (a file the game refuses is not, and
+    //   is left as it is); the program shows no start-up dialog, so it changes nothing on the screen
     {"setStartupDialog", &SetStartupDialogRow},
     // args: name: text; answer: "System.setStartupScript ok", or "System.setStartupScript ignored (too long or control
     //   characters)"; does: the system script run at start-up
