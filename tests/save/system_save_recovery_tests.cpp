@@ -215,9 +215,10 @@ TEST_F(SystemSaveRecovery, ATextSaveCutShortAtItsEndCostsOnlyTheLineItCut) {
     EXPECT_EQ(loaded, flags);
     ASSERT_TRUE(LoadGameConfigVars(&loaded));
     EXPECT_EQ(loaded, kept);
+    const std::vector<std::uint8_t> blob_read = c.backlog_last && c.line_read ? backlog : std::vector<std::uint8_t>{};
     std::vector<std::uint8_t> blob;
     ASSERT_TRUE(LoadBacklogBlob(&blob));
-    EXPECT_EQ(blob.size(), c.backlog_last && c.line_read ? backlog.size() : 0u);
+    EXPECT_EQ(blob, blob_read);
     WindowRect rect;
     ASSERT_TRUE(LoadWindowRect(&rect));
     EXPECT_EQ(rect.right, 300);
@@ -233,13 +234,38 @@ TEST_F(SystemSaveRecovery, ATextSaveCutShortAtItsEndCostsOnlyTheLineItCut) {
     ASSERT_TRUE(LoadGameConfigVars(&loaded));
     EXPECT_EQ(loaded, kept);
     ASSERT_TRUE(LoadBacklogBlob(&blob));
-    EXPECT_EQ(blob.size(), c.backlog_last && c.line_read ? backlog.size() : 0u);
+    EXPECT_EQ(blob, blob_read);
     EXPECT_FALSE(Logged("cut short")) << Log();
     for (const std::string& name : FilesStartingWith("systemdata.dat")) {
       std::filesystem::remove(GetSaveFolderPath() + name);
     }
     ResetSystemSaveStateForTests();
   }
+  // A cut at a whole line end inside a blob leaves it shorter than its Size,
+  // which no write leaves: the file is damaged, kept aside, and the earlier
+  // copy put back.
+  SetSaveDataMode(kWriteModeText);
+  DisplayConfig display;
+  ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+  ASSERT_TRUE(SaveBacklogBlob(backlog));
+  std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+  WriteBytes(SavePath() + ".bad-load-20000101-000000", bytes);
+  std::size_t length = bytes.size() - 4;
+  while (bytes[length - 2] != 0x0A || bytes[length - 1] != 0x00) length -= 2;
+  bytes.resize(length);
+  ASSERT_TRUE(StartOver(bytes));
+  EXPECT_TRUE(Logged("[SystemSave] systemdata text ends early (Backlog の中身が Size より短い); treated as damaged"))
+      << Log();
+  EXPECT_TRUE(KeptAside(bytes));
+  InvalidateSystemSaveCache(true);
+  std::vector<std::uint8_t> blob;
+  ASSERT_TRUE(LoadBacklogBlob(&blob));
+  EXPECT_EQ(blob, backlog);
+  for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+    std::filesystem::remove(GetSaveFolderPath() + name);
+  }
+  ResetSystemSaveStateForTests();
+
   // A hand-written UTF-8 save without a line end after its last line reads.
   std::filesystem::create_directories(GetSaveFolderPath());
   const std::string text = "[PersistFlags]\nsys.a=1";
