@@ -135,6 +135,11 @@ SHEET_JSON_KEYS = {
     "animations": "an object of animation name: array of picture names",
 }
 
+# The line a reader gives for a count past its cap (DataCountCapText), and
+# the headers whose constants its calls name as the cap.
+CAP_TEXT_SOURCE = "runtime/game2d/data_file_caps.cpp"
+CAP_TEXT_FUNCTION = "DataCountCapText"
+CAP_CONSTANT_SOURCES = ("runtime/game2d/worlds/tile_map.h", "runtime/game2d/sprites/sprite_sheet.h")
 MAP_SOURCE = "runtime/game2d/worlds/tile_map_reader.cpp"
 MAP_ROWS_SOURCE = "runtime/game2d/worlds/tile_map_rows.cpp"
 MAP_KINDS_SOURCE = "runtime/game2d/worlds/tile_map.cpp"
@@ -359,6 +364,51 @@ def message_text(expression):
     if len(text) > MESSAGE_LIMIT:
         text = text[:MESSAGE_LIMIT] + "…"
     return text
+
+
+def cap_constant(root, name):
+    """The value of a cap constant of CAP_CONSTANT_SOURCES (a number, or numbers joined by << + *)."""
+    for path in CAP_CONSTANT_SOURCES:
+        m = re.search(r"\b%s\s*=\s*([^;]+);" % re.escape(name.split("::")[-1]), read(root, path))
+        if m:
+            expression = re.sub(r"(?<=\d)u\b", "", m.group(1).strip())
+            if not re.fullmatch(r"[\d\s()<+*]+", expression):
+                raise FormatError("the cap %s is no plain number in %s" % (name, path))
+            return eval(expression)  # digits and << + * only
+    raise FormatError("no cap %s in %s" % (name, ", ".join(CAP_CONSTANT_SOURCES)))
+
+
+def cap_text(root, expression):
+    """The line a call of CAP_TEXT_FUNCTION gives, built as its source builds it; None for another expression."""
+    m = re.match(r"\s*%s\s*\(" % CAP_TEXT_FUNCTION, expression)
+    if not m:
+        return None
+    args, _ = call_arguments(expression, m.end() - 1)
+    source = read(root, CAP_TEXT_SOURCE)
+    head = re.search(r"\b%s\(([^)]*)\)\s*\{" % CAP_TEXT_FUNCTION, source)
+    if not head:
+        raise FormatError("no %s in %s" % (CAP_TEXT_FUNCTION, CAP_TEXT_SOURCE))
+    body = braced(source, head.end() - 1)
+    returned = re.search(r"return\s+(.*?);", body, re.S)
+    values = {}
+    for i, parameter in enumerate(p.strip() for p in head.group(1).split(",")):
+        name = re.search(r"(\w+)\s*$", parameter).group(1)
+        if i >= len(args):
+            values[name] = ""
+        elif args[i].startswith('"'):
+            values[name] = strings_of(args[i])[0]
+        else:
+            values[name] = str(cap_constant(root, args[i]))
+    out = []
+    for piece in re.split(r"\s*\+\s*", returned.group(1).strip()):
+        if piece.startswith('"'):
+            out.append(strings_of(piece)[0])
+        else:
+            named = re.fullmatch(r"std::(?:string|to_string)\((\w+)\)", piece)
+            if not named or named.group(1) not in values:
+                raise FormatError("%s: a part of its line is not read here: %s" % (CAP_TEXT_FUNCTION, piece))
+            out.append(values[named.group(1)])
+    return "".join(out)
 
 
 def call_arguments(text, start):
@@ -768,15 +818,15 @@ def described_words(found, described, what):
 
 def sheet_section(root):
     text = read(root, SHEET_SOURCE)
+    json_text = read(root, SHEET_JSON_SOURCE)
     commands = compared_words(text, SHEET_SOURCE, "ParseSpriteSheetDefinition", "command", SHEET_COMMANDS,
                               "sprite-sheet command")
     messages = []
     for _, fbody in function_bodies(text, r"ParseSpriteSheetDefinition|ReadShape"):
         for m in re.finditer(r"(?:report\(|\*message\s*=)\s*([^;]*?)\)?\s*;", fbody):
-            said = message_text(m.group(1))
+            said = cap_text(root, m.group(1)) or message_text(m.group(1))
             if said.strip("…") and said not in messages:
                 messages.append(said)
-    json_text = read(root, SHEET_JSON_SOURCE)
     keys = []
     for m in re.finditer(r"(?:Find\(|key == )\"(\w+)\"", json_text):
         if m.group(1) not in keys:
@@ -792,6 +842,16 @@ def sheet_section(root):
         "first character opens an object). The commands:"))
     for command in commands:
         out.append(bullet(SHEET_COMMANDS[command]))
+    # The definition and the JSON import refuse pictures past the cap with one line.
+    calls = [re.search(r"\b%s\([^;()]*\)" % CAP_TEXT_FUNCTION, t) for t in (text, json_text)]
+    if not all(calls) or calls[0].group(0) != calls[1].group(0):
+        raise FormatError("the sheet readers (%s, %s) do not both tell a full sheet with the same %s" % (
+            SHEET_SOURCE, SHEET_JSON_SOURCE, CAP_TEXT_FUNCTION))
+    cap_args, _ = call_arguments(calls[0].group(0), calls[0].group(0).index("("))
+    out.append(bullet(
+        "A sheet holds at most %s pictures. Those its definition gives past them (the rest of the `rect` lines, of "
+        "a `grid`, of a JSON export's entries) are left out, and the log says so once for the sheet, at the first "
+        "one: \"%s\"" % ("{:,}".format(cap_constant(root, cap_args[1])), cap_text(root, calls[0].group(0)))))
     out.append(bullet("What the reader says of a line it cannot use:"))
     for said in messages:
         out.append(bullet("\"%s\"" % said, 1))
@@ -888,7 +948,7 @@ def map_section(root):
     messages = []
     for source in (text, rows):
         for m in re.finditer(r"\b(?:Warn|Fatal)\(\s*[^,]+,\s*(.*?)\);\n", source, re.S):
-            said = message_text(m.group(1))
+            said = cap_text(root, m.group(1)) or message_text(m.group(1))
             if said.strip("…") and said not in messages:
                 messages.append(said)
     out.append(bullet("What the reader says of a map (the log names the file and line):"))

@@ -8,6 +8,11 @@ std::string DataFileTooLargeText(std::string_view kind, std::uint64_t max_bytes,
   return std::string(kind) + "が大きすぎるので読みません（" + std::to_string(max_bytes) + " バイトまで）: " + path;
 }
 
+std::string DataCountCapText(std::string_view what, std::uint64_t cap, std::string_view unit) {
+  return std::string(what) + "は " + std::to_string(cap) + " " + std::string(unit) + "までです（後の" +
+         std::string(what) + "は読みません）";
+}
+
 bool ReadCappedDataText(game2d::IDataTextSource& source, const std::string& path, std::uint64_t max_bytes,
                         std::string_view kind, std::string* text, std::string* error) {
   error->clear();

@@ -1,6 +1,6 @@
 // The size caps of the data files the 2D modes read whole (tables, maps),
-// and the capped read through the data text source that refuses a longer
-// file unread with one line naming it.
+// the capped read through the data text source that refuses a longer file
+// unread with one line naming it, and the line of a count's cap.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,11 @@ inline constexpr std::uint64_t kMaxDataTextBytes = 16u << 20;
 /// The refusal of a data file past its cap: `kind` + "が大きすぎるので読みません
 /// （N バイトまで）: " + the path.
 std::string DataFileTooLargeText(std::string_view kind, std::uint64_t max_bytes, const std::string& path);
+
+/// The line of a reader that leaves out what a data file holds past a
+/// count's cap, once for the file at the first one: `what` + "は N " +
+/// `unit` + "までです（後の" + `what` + "は読みません）".
+std::string DataCountCapText(std::string_view what, std::uint64_t cap, std::string_view unit = {});
 
 /// Reads the data file `path` through the source when it holds at most
 /// `max_bytes`: false with `text` empty, and `error` the refusal

@@ -116,11 +116,24 @@ BASE = {
         bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::vector<SheetProblem>& p) {
           if (command == "image") { report("image needs 1 name"); }
           else if (command == "filter") {}
-          else if (command == "rect" || command == "grid") {}
+          else if (command == "rect" || command == "grid") { report(DataCountCapText("絵", SpriteSheet::kMaxEntries, "枚")); }
           else if (command == "anim") { report("duplicate anim name: " + words[1]); }
         }
     """,
+    "runtime/game2d/sprites/sprite_sheet.h": """
+        static constexpr std::int32_t kMaxEntries = 1 << 16;
+    """,
+    "runtime/game2d/data_file_caps.cpp": """
+        std::string DataCountCapText(std::string_view what, std::uint64_t cap, std::string_view unit) {
+          return std::string(what) + "は " + std::to_string(cap) + " " + std::string(unit) + "までです（後の" +
+                 std::string(what) + "は読みません）";
+        }
+    """,
+    "runtime/game2d/worlds/tile_map.h": """
+        inline constexpr std::size_t kTileMapMaxObjects = 2048;
+    """,
     "runtime/game2d/sprites/sheet_json_import.cpp": """
+        void Full() { Report(DataCountCapText("絵", SpriteSheet::kMaxEntries, "枚")); }
         void Run() { if (key == "frames" && Peek() == '{') {} const JsonValue& meta = root.Find("meta"); }
         void Rest() {
           meta.Find("app"); meta.Find("image"); meta.Find("slices"); meta.Find("frameTags"); root.Find("animations");
@@ -156,6 +169,9 @@ BASE = {
         }
     """,
     "runtime/game2d/worlds/tile_map_rows.cpp": """
+        void Reader::ObjectLine(const std::string& text, std::int32_t line) {
+          Warn(line, DataCountCapText("物", kTileMapMaxObjects));
+        }
         int TmapRowCharCode(char c) {
           switch (c) {
             case '.': return 0;
@@ -310,8 +326,12 @@ class DataFormatsTest(TreeCase):
                      "rotation)",
                      "    - `range=N`: how many cells from where it stood a `random` walker may go (3 unless told; 0 or more)",
                      "    - `facing=left|right`: the way it faces at first (right unless told)",
-                     "    - `move=NAME`: the movement program it follows in place of its type's"]:
+                     "    - `move=NAME`: the movement program it follows in place of its type's",
+                     "  - \"絵は 65536 枚までです（後の絵は読みません）\"", "  - \"物は 2048 までです（後の物は読みません）\""]:
             self.assertIn(line + "\n", text)
+        # The cap of a sheet's pictures, read from its constant, with the line its readers give.
+        self.assertIn("- A sheet holds at most 65,536 pictures. Those its definition gives past them", text)
+        self.assertIn("at the first one: \"絵は\n  65536 枚までです（後の絵は読みません）\"\n", text)
         self.assertLess(text.index("### `item`"), text.index("### `shop`"), "the loader's order")
         # The platform enemy's keys leave out what only an npc object reads.
         self.assertNotIn("`talk=NAME`: speaking to it ends the run", text.split("A platform stage's `enemy`")[1])
@@ -347,6 +367,11 @@ class DataFormatsTest(TreeCase):
             ("runtime/game2d/host/game2d_table_rows.cpp", "WaveKind2D TimelineKindOf",
              "ItemType ItemTypeFromRow(const TableRowReader& row) {\n}\nWaveKind2D TimelineKindOf",
              "ItemTypeFromRow reads a 2D table but has no heading"),
+            ("runtime/game2d/sprites/sheet_json_import.cpp",
+             'void Full() { Report(DataCountCapText("絵", SpriteSheet::kMaxEntries, "枚")); }', "",
+             "do not both tell a full sheet with the same DataCountCapText"),
+            ("runtime/game2d/sprites/sprite_sheet.h", "kMaxEntries = 1 << 16", "kMaxEntries = Cap()",
+             "the cap SpriteSheet::kMaxEntries is no plain number"),
             ("runtime/genres/rpg/field_npc.cpp", '"path", "loop"', '"path", "loop", "height"',
              "the npc key 'height' is not described"),
             ("runtime/genres/rpg/field_npc.cpp", '"range",  "wait",', '"wait",',

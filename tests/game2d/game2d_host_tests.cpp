@@ -849,6 +849,50 @@ TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMake
   host().SetTextSource(nullptr);
 }
 
+// A sheet holds at most 65536 pictures. What its definition gives past them,
+// as rect lines, a grid or the entries of a JSON export, is left out, and the
+// sheet's log says so once, naming the cap, at the first picture left out.
+TEST_F(Game2DHostTest, ASheetPastItsCapOfPicturesSaysSoOnceNamingTheCap) {
+  RecordingTexts texts(&m_platform.reads);
+  host().SetTextSource(&texts);
+  m_platform.images = {{"big.png", {64, 32}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  const int past = 65536 + 3;
+  std::string rects;
+  std::string json = "{\"frames\": [";
+  for (int i = 0; i < past; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    rects += "rect " + name + " 0 0 1 1\n";
+    json += (i == 0 ? "{\"filename\": \"" : ", {\"filename\": \"") + name +
+            "\", \"frame\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}}";
+  }
+  json += "]}";
+  const std::string cap = "絵は 65536 枚までです（後の絵は読みません）";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"rect lines", rects, " の定義 65537 行: " + cap},
+      {"a grid", "grid g 0 0 1 1 200000\n", " の定義 1 行: " + cap},
+      {"a full grid, then a rect and a grid", "grid g 0 0 1 1 65536\nrect a 0 0 1 1\ngrid h 0 0 1 1 9\n",
+       " の定義 2 行: " + cap},
+      {"a JSON export", json, " の JSON: " + cap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    texts.texts["defs/big"] = c.text;
+    lines().clear();
+    std::string error;
+    ASSERT_TRUE(host().LoadAtlas("big", "big.png", "defs/big", &error)) << error;
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "[Game2D] スプライトシート big" + c.told + "\n",
+                           "[Game2D] スプライトシート big: 64x32 絵 65536 枚・アニメ 0（定義 あり）\n"}));
+  }
+  host().SetTextSource(nullptr);
+}
+
 TEST_F(Game2DHostTest, SheetTableKeepsNumbersAndFindsReferencesByTheirSheet) {
   RecordingTexts texts(&m_platform.reads);
   host().SetTextSource(&texts);

@@ -145,11 +145,18 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
   EXPECT_EQ(sheet.FindFrame("g"), -1);
   EXPECT_EQ(sheet.FindAnimation("bad"), -1);
   EXPECT_EQ(sheet.FrameCount(), 3) << "a, g_0 and g_1";
-  // A grid beyond what a sheet holds stops with one message.
+  // A grid beyond what a sheet holds stops with one message, naming the cap.
   problems.clear();
   EXPECT_FALSE(ParseSpriteSheetDefinition(sheet, "grid huge 0 0 1 1 1000000000\n", problems));
-  EXPECT_EQ(Messages(problems), std::vector<std::string>{"1 too many frames: huge"});
+  EXPECT_EQ(Messages(problems), std::vector<std::string>{"1 絵は 65536 枚までです（後の絵は読みません）"});
   EXPECT_EQ(sheet.FrameCount(), 65536);
+  // A grid whose pictures would run past the coordinates a picture has stops
+  // at the last one that fits.
+  SpriteSheet wide;
+  problems.clear();
+  EXPECT_FALSE(ParseSpriteSheetDefinition(wide, "grid far 1000000000 0 1000000000 1 3\n", problems));
+  EXPECT_EQ(Messages(problems), std::vector<std::string>{"1 too many frames: far"});
+  EXPECT_EQ(wide.FrameCount(), 2);
   // So does an animation that names a grid more often than a sheet holds
   // pictures: it is refused, not grown without end.
   SpriteSheet big;

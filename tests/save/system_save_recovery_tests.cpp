@@ -130,41 +130,142 @@ TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak
   }
 }
 
-// A plain-text save cut short at its end (10 to 900 bytes gone) once read as
-// a valid save without its last sections, and the next write made that the
-// save. It is damaged: the copy is kept aside and the backups are tried.
-TEST_F(SystemSaveRecovery, TextSaveCutShortIsDamagedNotReadAsValid) {
-  std::vector<SavedVar> flags;
-  for (int i = 0; i < 80; ++i) flags.push_back({"sys.flag_" + std::to_string(i), i + 1});
-  for (const std::size_t cut : {std::size_t{10}, std::size_t{12}, std::size_t{100}, std::size_t{640},
-                                std::size_t{900}}) {
-    SCOPED_TRACE("cut " + std::to_string(cut));
+// A UTF-16 save cut short at its end (by a crash or a full disk) costs the
+// line the cut went into and no other, as a zeroed tail does: at that start
+// every line before it reads, one line in the log tells the cut, nothing is
+// set aside (a readable earlier copy stays unused), and the next write leaves
+// a whole file. A last line that lost only its LF (1 or 2 bytes gone: its CR
+// stands) is read whole. One that lost its CR as well may have lost the end of
+// its text, and a shortened value read as whole could be wrong: it is dropped,
+// with its blob when it lay in one, which cannot be read without it. An odd
+// length is half a character, ignored. A cut at a whole line end is no cut the
+// file shows: it reads as the shorter save it is, and says nothing.
+TEST_F(SystemSaveRecovery, ATextSaveCutShortAtItsEndCostsOnlyTheLineItCut) {
+  const std::vector<SavedVar> flags = {{"sys.a", 1}, {"sys.b", 2}};
+  std::vector<SavedVar> settings;
+  for (int i = 0; i < 80; ++i) settings.push_back({"config.setting" + std::to_string(i), i + 1});
+  const std::vector<std::uint8_t> backlog(6000, 0x5A);
+  struct Case {
+    std::size_t cut;    // bytes cut from the end; 0: the last line and its line end, whole
+    bool backlog_last;  // the file ends in a [Backlog] blob (its third Data line)
+    bool line_read;     // the line the cut went into is read
+  };
+  const Case cases[] = {
+      {1, false, true},    {2, false, true},    {3, false, false},   {4, false, false},  {5, false, false},
+      {6, false, false},   {7, false, false},   {10, false, false},  {100, false, false}, {640, false, false},
+      {900, false, false}, {0, false, false},   {1, true, true},     {2, true, true},    {5, true, false},
+      {7, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cut " + std::to_string(c.cut) + (c.backlog_last ? ", a blob last" : ", settings last"));
     SetSaveDataMode(kWriteModeText);
     DisplayConfig display;
     ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+    ASSERT_TRUE(SaveWindowRect({10, 20, 300, 400}));
     ASSERT_TRUE(SavePersistFlags(flags));
+    ASSERT_TRUE(SaveGameConfigVars(settings));
+    if (c.backlog_last) ASSERT_TRUE(SaveBacklogBlob(backlog));
     std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
-    ASSERT_GT(bytes.size(), cut + 200);
-    ASSERT_EQ(bytes[0], 0xFF);
-    // A readable earlier copy to fall back on.
+    ASSERT_GT(bytes.size(), 1000u + c.cut);
+    // An earlier copy the start could restore.
     WriteBytes(SavePath() + ".bad-load-20000101-000000", bytes);
-    // A cut that lands exactly on a line end leaves a file that reads like a
-    // shorter save; the cuts here end inside a line.
-    std::size_t length = bytes.size() - cut;
-    while (bytes[length - 2] == 0x0A && bytes[length - 1] == 0x00) length -= 2;
+    const bool line_end = c.cut == 0;
+    std::size_t length = bytes.size() - c.cut;
+    if (line_end) {
+      length -= 4;
+      while (bytes[length - 2] != 0x0A || bytes[length - 1] != 0x00) length -= 2;
+    } else if (c.cut > 7) {
+      // The longer cuts end inside a line, not on a line end.
+      while (bytes[length - 2] == 0x0A && bytes[length - 1] == 0x00) length -= 2;
+    }
     bytes.resize(length);
+    // What is left: the settings whose lines are whole, and the cut one.
+    const std::u16string left = DecodeSaveText(bytes);
+    std::vector<SavedVar> kept;
+    for (const SavedVar& var : settings) {
+      const std::u16string line = Utf8ToWide(var.name + "=" + std::to_string(var.value));
+      if (left.find(line + u"\r\n") != std::u16string::npos ||
+          (c.line_read && !c.backlog_last && left.ends_with(line + u"\r"))) {
+        kept.push_back(var);
+      }
+    }
+    ASSERT_GT(kept.size(), c.backlog_last ? 79u : 10u);
+    const std::size_t cut_line = static_cast<std::size_t>(std::count(left.begin(), left.end(), u'\n')) + 1;
+
     ASSERT_TRUE(StartOver(bytes));
-    EXPECT_TRUE(Logged("ends early"));
-    EXPECT_TRUE(KeptAside(bytes)) << "the damaged file is kept aside";
+    const std::string told = "[SystemSave] systemdata is cut short: its last line (line " + std::to_string(cut_line) +
+                             ") " + (c.line_read ? "lost only its line end and is read whole"
+                                                 : "has no line end and may have lost its end, so it is dropped");
+    EXPECT_EQ(Logged(told), !line_end) << Log();
+    EXPECT_EQ(Logged("with the 4 line(s) of its read flags or blob from line"), c.backlog_last && !c.line_read);
+    // One line, and no other of the text's damage.
+    const std::string log = Log();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("cut short"); at != std::string::npos; at = log.find("cut short", at + 1)) ++lines;
+    EXPECT_EQ(lines, line_end ? 0u : 1u) << log;
+    EXPECT_FALSE(Logged("systemdata drops")) << log;
+    EXPECT_FALSE(Logged("ends early")) << log;
+    EXPECT_FALSE(Logged("treated as damaged")) << log;
+    EXPECT_EQ(FilesStartingWith("systemdata.dat.bad-"),
+              std::vector<std::string>{"systemdata.dat.bad-load-20000101-000000"})
+        << "nothing is set aside and the earlier copy is not put back";
     InvalidateSystemSaveCache(true);
     std::vector<SavedVar> loaded;
     ASSERT_TRUE(LoadPersistFlags(&loaded));
-    EXPECT_EQ(loaded.size(), flags.size()) << "the earlier copy is restored";
+    EXPECT_EQ(loaded, flags);
+    ASSERT_TRUE(LoadGameConfigVars(&loaded));
+    EXPECT_EQ(loaded, kept);
+    const std::vector<std::uint8_t> blob_read = c.backlog_last && c.line_read ? backlog : std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> blob;
+    ASSERT_TRUE(LoadBacklogBlob(&blob));
+    EXPECT_EQ(blob, blob_read);
+    WindowRect rect;
+    ASSERT_TRUE(LoadWindowRect(&rect));
+    EXPECT_EQ(rect.right, 300);
+
+    // The next write leaves a whole file, which reads the same, and says nothing.
+    ASSERT_TRUE(SaveWindowRect({10, 20, 320, 400}));
+    const std::vector<std::uint8_t> written = ReadBytes(SavePath());
+    ASSERT_GE(written.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.end() - 4, written.end()),
+              (std::vector<std::uint8_t>{0x0D, 0x00, 0x0A, 0x00}));
+    InvalidateSystemSaveCache(true);
+    ClearLog();
+    ASSERT_TRUE(LoadGameConfigVars(&loaded));
+    EXPECT_EQ(loaded, kept);
+    ASSERT_TRUE(LoadBacklogBlob(&blob));
+    EXPECT_EQ(blob, blob_read);
+    EXPECT_FALSE(Logged("cut short")) << Log();
     for (const std::string& name : FilesStartingWith("systemdata.dat")) {
       std::filesystem::remove(GetSaveFolderPath() + name);
     }
     ResetSystemSaveStateForTests();
   }
+  // A cut at a whole line end inside a blob leaves it shorter than its Size,
+  // which no write leaves: the file is damaged, kept aside, and the earlier
+  // copy put back.
+  SetSaveDataMode(kWriteModeText);
+  DisplayConfig display;
+  ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+  ASSERT_TRUE(SaveBacklogBlob(backlog));
+  std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+  WriteBytes(SavePath() + ".bad-load-20000101-000000", bytes);
+  std::size_t length = bytes.size() - 4;
+  while (bytes[length - 2] != 0x0A || bytes[length - 1] != 0x00) length -= 2;
+  bytes.resize(length);
+  ASSERT_TRUE(StartOver(bytes));
+  EXPECT_TRUE(Logged("[SystemSave] systemdata text ends early (Backlog の中身が Size より短い); treated as damaged"))
+      << Log();
+  EXPECT_TRUE(KeptAside(bytes));
+  InvalidateSystemSaveCache(true);
+  std::vector<std::uint8_t> blob;
+  ASSERT_TRUE(LoadBacklogBlob(&blob));
+  EXPECT_EQ(blob, backlog);
+  for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+    std::filesystem::remove(GetSaveFolderPath() + name);
+  }
+  ResetSystemSaveStateForTests();
+
   // A hand-written UTF-8 save without a line end after its last line reads.
   std::filesystem::create_directories(GetSaveFolderPath());
   const std::string text = "[PersistFlags]\nsys.a=1";

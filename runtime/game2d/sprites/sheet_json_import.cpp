@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/core/json_parser.h"
+#include "runtime/game2d/data_file_caps.h"
 
 namespace torvex {
 namespace {
@@ -361,6 +362,11 @@ class SheetJsonImport final {
       frame.h = rect->h;
       frame.pivotX = static_cast<float>((px - ox) / rect->w);
       frame.pivotY = static_cast<float>((py - oy) / rect->h);
+      if (m_sheet.PicturesFull()) {
+        // Said once: the entries after it are left out with it.
+        Report(DataCountCapText("絵", SpriteSheet::kMaxEntries, "枚"));
+        break;
+      }
       entry.index = m_sheet.AddFrame(std::move(frame));
       if (entry.index < 0) {
         Report("同じ名前の絵が 2 つあります: " + name);

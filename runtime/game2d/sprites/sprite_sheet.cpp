@@ -9,6 +9,7 @@
 
 #include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/common/line_comment.h"
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/game2d/worlds/text_words.h"
 
@@ -18,9 +19,6 @@ namespace {
 constexpr std::int32_t kMaxSpriteIndex = 0x3FFFFE;
 constexpr std::int32_t kSheetNumberLimit = 256;
 constexpr std::int32_t kDefinitionNumberLimit = 1000000000;
-// Pictures and animations one sheet holds at most (a game's sheets are
-// data from outside: a grid's count is not trusted).
-constexpr std::int32_t kMaxSheetEntries = 1 << 16;
 
 std::string LowerAscii(std::string_view word) {
   std::string lower(word);
@@ -209,7 +207,7 @@ void SpriteSheet::PlaceTexture(SpriteFrame& frame) const {
 }
 
 std::int32_t SpriteSheet::AddFrame(SpriteFrame frame) {
-  if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || FrameCount() >= kMaxSheetEntries ||
+  if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || PicturesFull() ||
       m_grid_index.count(frame.name) != 0 || FindGridFrame(frame.name) >= 0) {
     return -1;
   }
@@ -233,7 +231,7 @@ bool SpriteSheet::AnimationFramesFit(std::size_t count) const {
 
 std::int32_t SpriteSheet::AddAnimation(SpriteAnimation animation) {
   if (animation.name.empty() || animation.frames.empty() || m_animation_index.count(animation.name) != 0 ||
-      AnimationCount() >= kMaxSheetEntries || !AnimationFramesFit(animation.frames.size())) {
+      AnimationCount() >= kMaxEntries || !AnimationFramesFit(animation.frames.size())) {
     return -1;
   }
   for (const std::int32_t frame : animation.frames) {
@@ -269,7 +267,7 @@ std::int32_t SpriteSheet::AddGridFrame(const SpriteFrame& frame) {
   if (m_grids.empty()) return -1;
   GridPictures& pictures = m_grids.back();
   const auto position = static_cast<std::int32_t>(pictures.frames.size() + pictures.skipped.size());
-  if (frame.w <= 0 || frame.h <= 0 || FrameCount() >= kMaxSheetEntries ||
+  if (frame.w <= 0 || frame.h <= 0 || PicturesFull() ||
       std::binary_search(m_open_grid_taken.begin(), m_open_grid_taken.end(), position)) {
     pictures.skipped.push_back(position);
     return -1;
@@ -284,7 +282,7 @@ std::int32_t SpriteSheet::AddGridFrame(const SpriteFrame& frame) {
 
 void SpriteSheet::ReserveFrames(std::int32_t count) {
   const auto total = static_cast<std::size_t>(FrameCount()) +
-                     static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, kMaxSheetEntries - FrameCount()));
+                     static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, kMaxEntries - FrameCount()));
   m_frames.reserve(total);
 }
 
@@ -336,6 +334,7 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
   const std::size_t problems_before = problems.size();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string> words;
+  bool full_told = false;
   std::int32_t line_number = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -349,6 +348,11 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
       continue;
     }
     const auto report = [&](std::string message) { problems.push_back({line_number, std::move(message)}); };
+    // A full sheet says so once, at the first picture it leaves out.
+    const auto report_full = [&] {
+      if (std::exchange(full_told, true)) return;
+      report(DataCountCapText("絵", SpriteSheet::kMaxEntries, "枚"));
+    };
     const std::string command = LowerAscii(words[0]);
     if (command == "image") {
       if (words.size() != 2) {
@@ -375,6 +379,8 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
       } else if (!grid) {
         if (sheet.FindFrame(shape.name) >= 0) {
           report("duplicate frame name: " + shape.name);
+        } else if (sheet.PicturesFull()) {
+          report_full();
         } else {
           sheet.AddFrame(ShapeFrame(shape, shape.name, shape.x, shape.y));
         }
@@ -388,7 +394,11 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
         for (std::int32_t i = 0; i < shape.count; ++i) {
           const std::int64_t x = shape.x + static_cast<std::int64_t>(i % cols) * shape.w;
           const std::int64_t y = shape.y + static_cast<std::int64_t>(i / cols) * shape.h;
-          if (x > INT32_MAX || y > INT32_MAX || sheet.FrameCount() >= kMaxSheetEntries) {
+          if (sheet.PicturesFull()) {
+            report_full();
+            break;
+          }
+          if (x > INT32_MAX || y > INT32_MAX) {
             report("too many frames: " + shape.name);
             break;
           }
@@ -434,7 +444,7 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
             report("unknown frame in anim: " + words[i]);
             continue;
           }
-          if (animation.frames.size() > static_cast<std::size_t>(kMaxSheetEntries)) {
+          if (animation.frames.size() > static_cast<std::size_t>(SpriteSheet::kMaxEntries)) {
             report("too many frames in anim: " + animation.name);
             dropped = true;
           }

@@ -54,6 +54,9 @@ class SpriteSheet final {
   std::int32_t filter = 0;  ///< 1 point sampling, 0 smooth
   std::int32_t imageWidth = 0, imageHeight = 0;
 
+  /// The pictures, and the animations, one sheet holds at most (a game's
+  /// sheets are data from outside: a grid's count is not trusted).
+  static constexpr std::int32_t kMaxEntries = 1 << 16;
   /// The frames every animation of a sheet may hold together: sixteen times
   /// a full sheet's pictures, so many animations naming one big grid cannot
   /// take gigabytes.
@@ -87,6 +90,8 @@ class SpriteSheet final {
   const SpriteFrame* Frame(std::int32_t index) const;
   const SpriteAnimation* Animation(std::int32_t index) const;
   std::int32_t FrameCount() const { return static_cast<std::int32_t>(m_frames.size()); }
+  /// Whether the sheet holds kMaxEntries pictures, so that no more are added.
+  bool PicturesFull() const { return FrameCount() >= kMaxEntries; }
   std::int32_t AnimationCount() const { return static_cast<std::int32_t>(m_animations.size()); }
   /// Stores the size; with both sides above 0 every picture's texture
   /// coordinates follow it.

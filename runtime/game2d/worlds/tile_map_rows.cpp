@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "runtime/game2d/data_file_caps.h"
 #include "runtime/game2d/worlds/tile_map_reader_state.h"
 
 namespace torvex::tmap_detail {
@@ -178,7 +179,7 @@ void Reader::ObjectLine(const std::string& text, std::int32_t line) {
   ++m_object_line_count;
   if (m_map.objects.size() >= kTileMapMaxObjects) {
     if (!m_object_limit_reported) {
-      Warn(line, "物は 2048 までです（後の物は読みません）");
+      Warn(line, DataCountCapText("物", kTileMapMaxObjects));
       m_object_limit_reported = true;
     }
     return;

@@ -350,6 +350,47 @@ NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes) {
   return drop;
 }
 
+CutLineDrop DropCutLastLine(std::vector<std::uint8_t>* bytes) {
+  CutLineDrop cut;
+  if (!IsUtf16SaveText(*bytes)) return cut;
+  std::vector<std::uint8_t>& in = *bytes;
+  if (in.size() % 2 != 0) in.pop_back();  // half a code unit, which no reader reads
+  const std::size_t n = in.size();
+  if (n < 4 || (in[n - 2] == 0x0A && in[n - 1] == 0x00)) return cut;
+  // Where the last line begins, and the header of the section it stands in.
+  std::size_t line_number = 1;
+  std::size_t start = 2;
+  bool whole_only = false;
+  std::size_t section_at = 0;
+  std::size_t section_line = 0;
+  std::u16string line;
+  for (std::size_t after = ReadUtf16Line(in, start, &line); after < n; after = ReadUtf16Line(in, start, &line)) {
+    const std::u16string trimmed = TrimText(line);
+    if (line.find(u'\0') == std::u16string::npos && IsHeaderText(trimmed)) {
+      whole_only = IsReadWholeSection(TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2)));
+      section_at = start;
+      section_line = line_number;
+    }
+    start = after;
+    ++line_number;
+  }
+  if (line.find(u'\0') != std::u16string::npos) return cut;  // a zeroed tail, the NUL rule's
+  cut.line = line_number;
+  if (!line.empty() && line.back() == u'\r') {
+    cut.kept = true;
+    in.push_back(0x0A);
+    in.push_back(0x00);
+    return cut;
+  }
+  if (whole_only) {
+    cut.section_line = section_line;
+    cut.section_lines = line_number - section_line;
+    start = section_at;
+  }
+  in.resize(start);
+  return cut;
+}
+
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(2 + text.size() * 2);
@@ -380,6 +421,7 @@ bool SectionedText::LoadFile(std::string_view path) {
   m_original_bytes = bytes;
   m_loaded_from_text = true;
   // A damaged line is neither read nor written back: the next write leaves it out.
+  DropCutLastLine(&bytes);
   m_dropped_nul_lines = DropLinesHoldingNul(&bytes).total();
   LoadText(DecodeSaveText(bytes));
   return true;

@@ -31,8 +31,8 @@ class SectionedText final {
   /// Replaces the content with the file (at most 16 MiB). A missing, empty,
   /// too large or container ("SDAT") file gives an empty model; so does a
   /// text damaged by NUL bytes (IsNulDamagedText: false). The lines of a
-  /// UTF-16 text that DropLinesHoldingNul removes are left out, so a write
-  /// drops them.
+  /// UTF-16 text that DropCutLastLine and DropLinesHoldingNul remove are left
+  /// out, so a write drops them.
   bool LoadFile(std::string_view path);
   /// Lines the last LoadFile left out by the NUL rule (DropLinesHoldingNul).
   std::size_t droppedNulLines() const { return m_dropped_nul_lines; }
@@ -89,6 +89,22 @@ struct NulLineDrop {
 /// no such section could own, costs its line alone. No section reads the
 /// removed lines and no write keeps them. Other bytes are left as they are.
 NulLineDrop DropLinesHoldingNul(std::vector<std::uint8_t>* bytes);
+/// What DropCutLastLine did to a text (line numbers 1-based, 0 when none).
+struct CutLineDrop {
+  std::size_t line = 0;  ///< the last line, when it had no line end (and no NUL)
+  bool kept = false;     ///< it ended in CR: only its LF went, and its text is read
+  std::size_t section_lines = 0;  ///< the other lines of its read flags or blob, dropped with it
+  std::size_t section_line = 0;   ///< the first of those (the section's header)
+};
+/// In UTF-16 text bytes (FF FE), ignores a trailing odd byte (half a code
+/// unit) and mends a last line left without its line end, as a file cut
+/// short at its end leaves it. A line whose text ends in CR lost only its LF:
+/// it gets its line end back and is read. Any other may have lost the end of
+/// its text, and a shortened value would be read as if it were whole: it is
+/// removed, and with it the rest of its section when that holds read flags or
+/// a blob, which cannot be read without one of its lines. A last line holding
+/// a NUL is left to DropLinesHoldingNul. Other bytes are left as they are.
+CutLineDrop DropCutLastLine(std::vector<std::uint8_t>* bytes);
 /// FF FE and the UTF-16LE code units.
 std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text);
 /// Comparison of names and keys: equal length, ASCII case folded.

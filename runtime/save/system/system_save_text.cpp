@@ -234,34 +234,18 @@ void MeasureHexBlob(const TextPairs& pairs, std::uint64_t* size, std::uint64_t* 
   }
 }
 
-// Whether the last line of a UTF-16 text has no line end, as in a file cut
-// short. A run of NUL characters to the end is a zeroed tail, not a cut: the
-// NUL rule drops its line, and the lines before it are read. So is one that
-// ends in half a character (an odd length), when that byte is zero too.
-bool LastLineUnended(const std::vector<std::uint8_t>& bytes) {
-  const std::size_t n = bytes.size();
-  const std::size_t last_unit = n - 2 - n % 2;  // the last whole code unit
-  if (n >= 4 && bytes[last_unit] == 0 && bytes[last_unit + 1] == 0 && (n % 2 == 0 || bytes[n - 1] == 0)) {
-    return false;
-  }
-  return n < 4 || bytes[n - 2] != 0x0A || bytes[n - 1] != 0x00;
-}
-
 // Whether the sections of a file in the form our writer leaves (UTF-16)
-// end early, as a file cut short by a crash or a full disk does: its last
-// line has no line end, its read flags are fewer than their Count, or a blob's
-// Data lines hold fewer bytes than its Size. What is left of such a file
-// reads as a valid save with its tail missing. Hand-written files (UTF-8)
-// are read as they are. `bytes` are the file's bytes as read; the NUL rule
-// took the read flags or a blob that lost a line whole, so no list it
-// shortened is left to count.
+// end early, as a file cut short at a line end by a crash or a full disk
+// does: its read flags are fewer than their Count, or a blob's Data lines hold
+// fewer bytes than its Size. What is left of such a file reads as a valid save
+// with its tail missing. Hand-written files (UTF-8) are read as they are.
+// `bytes` are the file's bytes as read. A cut inside a line is not told here:
+// the cut rule dropped that line, with the read flags or the blob it stood
+// in, and the NUL rule took any list or blob that lost a line whole, so no
+// list either shortened is left to count.
 bool SystemTextEndsEarly(const std::vector<std::uint8_t>& bytes, const SectionedText& text,
                          const SystemSaveData& record, std::string* why) {
   if (bytes.size() <= 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return false;
-  if (LastLineUnended(bytes)) {
-    *why = "最後の行に行の終わりがない";
-    return true;
-  }
   TextPairs pairs;
   if (text.GetEntries(u"ReadFlags", &pairs)) {
     for (const auto& [key, value] : pairs) {
@@ -283,6 +267,25 @@ bool SystemTextEndsEarly(const std::vector<std::uint8_t>& bytes, const Sectioned
     }
   }
   return false;
+}
+
+// The line of a text whose last line had no line end, as DropCutLastLine left it.
+void LogCutLastLine(const CutLineDrop& cut, std::string_view path) {
+  if (cut.line == 0) return;
+  if (cut.kept) {
+    DebugPrintf("[SystemSave] systemdata is cut short: its last line (line %zu) lost only its line end and is read "
+                "whole path=\"%.*s\"\n",
+                cut.line, static_cast<int>(path.size()), path.data());
+    return;
+  }
+  std::string with;
+  if (cut.section_lines > 0) {
+    with = " with the " + std::to_string(cut.section_lines) + " line(s) of its read flags or blob from line " +
+           std::to_string(cut.section_line) + ", which cannot be read without it";
+  }
+  DebugPrintf("[SystemSave] systemdata is cut short: its last line (line %zu) has no line end and may have lost its "
+              "end, so it is dropped%s; the lines before are read path=\"%.*s\"\n",
+              cut.line, with.c_str(), static_cast<int>(path.size()), path.data());
 }
 
 void ReadSecondPass(const SectionedText& text, SystemSaveData* r) {
@@ -565,9 +568,11 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
                 bytes.size(), first, static_cast<int>(path.size()), path.data());
     return false;
   }
-  // Whether the file was cut short is told by the bytes as read, before the
-  // NUL rule takes any line.
+  // A last line cut short loses its line alone (or its list or blob), as a
+  // zeroed tail does: the lines before it are read and the next write is
+  // whole.
   std::vector<std::uint8_t> kept = bytes;
+  LogCutLastLine(DropCutLastLine(&kept), path);
   const NulLineDrop drop = DropLinesHoldingNul(&kept);
   if (drop.nul_lines > 0) {
     // A zeroed stretch inside a UTF-16 file: only its lines are lost, with

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/config_ini.h"
@@ -61,6 +62,29 @@ class SettingsModelTest : public torvex_tools::settings::page_testing::SettingsT
     for (int i = 0; i < count; ++i) record.GameConfigVars.push_back({"config.setting" + std::to_string(i), i});
     record.presenceMask |= torvex::HasGameConfig;
     return record;
+  }
+  // A model over a damaged systemdata.dat of Record("") with settings reads,
+  // without a warning, the values the damage left: of the settings, `kept`.
+  static void ExpectReadWithoutWarning(const SettingsModel& model, const std::vector<torvex::SavedVar>& kept) {
+    EXPECT_EQ(model.StorageFormat, 1);
+    EXPECT_TRUE(model.SystemDataProblem.empty()) << model.SystemDataProblem;
+    EXPECT_EQ(model.Edit.FPS, 30);
+    EXPECT_EQ(model.Edit.ClientWidth, 1024);
+    EXPECT_EQ(model.Edit.FontFamily, "IPAGothic");
+    EXPECT_EQ(model.Edit.GameConfigVars, kept);
+  }
+  // Its save of a new frame rate, read again: the rate, and what was read
+  // (with the window's mirror variable that the save adds). The file written.
+  std::string SaveAFrameRateAndReadAgain(SettingsModel& model, const std::vector<torvex::SavedVar>& kept) {
+    model.Edit.FPS = 45;
+    EXPECT_TRUE(model.Save());
+    const std::string written = ReadText(SaveDir() / "systemdata.dat");
+    SettingsModel again;
+    again.LoadAll();
+    EXPECT_EQ(again.Edit.FPS, 45);
+    EXPECT_EQ(again.Edit.GameConfigVars, model.Edit.GameConfigVars);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), again.Edit.GameConfigVars.begin()));
+    return written;
   }
   static std::vector<std::string> Lines(const std::string& bytes) {
     std::string text;
@@ -230,25 +254,64 @@ TEST_F(SettingsModelTest, ZeroedBytesInsideASystemDataCostTheirLinesAndNoneMoves
 
     SettingsModel model;
     model.LoadAll();
-    EXPECT_EQ(model.StorageFormat, 1);
-    EXPECT_TRUE(model.SystemDataProblem.empty()) << model.SystemDataProblem;
-    EXPECT_EQ(model.Edit.FPS, 30);
-    EXPECT_EQ(model.Edit.ClientWidth, 1024);
-    EXPECT_EQ(model.Edit.FontFamily, "IPAGothic");
-    EXPECT_EQ(model.Edit.GameConfigVars, kept);
+    ExpectReadWithoutWarning(model, kept);
 
-    model.Edit.FPS = 45;
-    ASSERT_TRUE(model.Save());
     std::string text;
-    ASSERT_TRUE(torvex::TextFileBytesToUtf8(ReadText(SaveDir() / "systemdata.dat"), &text));
+    ASSERT_TRUE(torvex::TextFileBytesToUtf8(SaveAFrameRateAndReadAgain(model, kept), &text));
     EXPECT_EQ(text.find('\0'), std::string::npos);
     EXPECT_EQ(text.find("%00"), std::string::npos);
-    SettingsModel again;
-    again.LoadAll();
-    EXPECT_EQ(again.Edit.FPS, 45);
-    // What was read, with the window's mirror variable that the save adds.
-    EXPECT_EQ(again.Edit.GameConfigVars, model.Edit.GameConfigVars);
-    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), again.Edit.GameConfigVars.begin()));
+  }
+}
+
+// A UTF-16 save cut short at its end costs the tool what it costs the game:
+// the line the cut went into, and only when its text may have been cut (its
+// CR gone too; an odd length is half a character, ignored). The tool reads
+// every value before it without a warning, leaves the file in place and sets
+// nothing aside, and its save writes a whole file. A cut at a whole line end
+// reads as the shorter file it is.
+TEST_F(SettingsModelTest, ASystemDataCutShortAtItsEndCostsOnlyTheLineItCut) {
+  struct Case {
+    std::size_t cut;  // bytes cut from the end; 0: the last line and its line end, whole
+    bool line_read;   // the line the cut went into is read
+  };
+  const Case cases[] = {{1, true}, {2, true}, {5, false}, {6, false}, {7, false}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cut " + std::to_string(c.cut));
+    fs::remove_all(SaveDir());
+    torvex::ResetSystemSaveStateForTests();
+    const torvex::SystemSaveData record = WithSettings(Record(""), 20);
+    WriteSystemData(SaveDir(), record, torvex::kWriteModeText);
+    std::string bytes = ReadText(SaveDir() / "systemdata.dat");
+    ASSERT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
+    const std::vector<std::uint8_t> encoded = torvex::EncodeSaveText(u"config.setting19=19");
+    const std::string last_line(encoded.begin() + 2, encoded.end());
+    ASSERT_EQ(bytes.rfind(last_line), bytes.size() - 4 - last_line.size()) << "the settings stand last";
+    bytes.resize(bytes.size() - (c.cut == 0 ? last_line.size() + 4 : c.cut));
+    WriteText(SaveDir() / "systemdata.dat", bytes);
+    std::vector<torvex::SavedVar> kept = record.GameConfigVars;
+    if (!c.line_read) kept.pop_back();
+
+    torvex::DebugCapture capture;
+    SettingsModel model;
+    model.LoadAll();
+    ExpectReadWithoutWarning(model, kept);
+    EXPECT_EQ(capture.Contains(c.line_read ? "lost only its line end and is read whole"
+                                           : "has no line end and may have lost its end, so it is dropped"),
+              c.cut != 0)
+        << capture.Text();
+    EXPECT_FALSE(capture.Contains("treated as damaged")) << capture.Text();
+    EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), bytes);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(SaveDir())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"systemdata.dat"});
+
+    // The save writes a whole file, which reads without a word.
+    const std::string written = SaveAFrameRateAndReadAgain(model, kept);
+    EXPECT_EQ(written.substr(written.size() - 4), std::string("\r\0\n\0", 4));
+    capture.Clear();
+    SettingsModel later;
+    later.LoadAll();
+    EXPECT_FALSE(capture.Contains("cut short")) << capture.Text();
   }
 }
 
