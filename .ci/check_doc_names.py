@@ -36,10 +36,13 @@
 
 The reference's notes of calls that act otherwise than their names say
 (the hover cursor's file forms, the weather's folders and file name, the
-platform form of defineEnemy, what stays drawn over a 2D game's layer) and
-the passages of the tutorial and the language (one name a declaration, the
-story's pictures over a 2D run, the tactics menu's 道具) must hold the
-words that tell it, while the code that makes it so is there.
+platform form of defineEnemy, what stays drawn over a 2D game's layer, what
+Game2D.choose's second argument is, the modes that draw a 2D background,
+the backlog sizes ignored, the fades the easing curves shape) and the
+passages of the tutorial, the language and the 2D runs (one name a
+declaration, the story's pictures over a 2D run, the tactics menu's 道具,
+the box a free-mode tap touches) must hold the words that tell it, while
+the code that makes it so is there.
 
 Where the keys are listed (README.md's keys, docs/settings.md's paragraph of
 A and S, the tutorial's message-window step), the names the skip key and
@@ -638,10 +641,18 @@ MOVIE_BINDING = "runtime/media/movie/movie_dll_binding.cpp"
 TESTING_DOC = "docs/testing.md"
 DIAGNOSTICS_DOC = "docs/diagnostics.md"
 FRAME_COMPOSITION = "runtime/api/host/host_screen.cpp"
+UI_PARTS = "runtime/game2d/ui/ui_parts_layer.cpp"
+BACKLOG_METHODS = "runtime/api/dispatch/api_backlog.cpp"
+TITLE_SCREEN = "runtime/api/host/title_screen.cpp"
+SYSTEM_SCREEN_SETTINGS = "runtime/api/system_screen_settings.cpp"
 # The story's layers that the composition draws after the image layers, the
 # 2D game's among them.
 STORY_OVER_IMAGES = (r"ComposeImageLayer\(f, l\);[\s\S]*ComposeScriptSprite\(f, sp\);[\s\S]*"
                      r"ComposeCharacters\(f, screen, now\);[\s\S]*ComposeEventCg\(")
+# The fades easing curves shape: the system UI's. A screen's own opening and closing fade has its fixed ease-out.
+SYSTEM_UI_EASING = r"GetRenderCore\(\)\.SetSystemUiFadeEasing\(fade_in,\s*fade_out\)"
+SCREEN_OWN_FADE = r"Compose\(\*s,\s*-1,\s*-1,\s*from\s*\+\s*\(to\s*-\s*from\)\s*\*\s*\(1\s*-\s*\(1\s*-\s*u\)\s*\*\s*\(1\s*-\s*u\)\)"
+FADE_EASING_WORDS = ("system-ui fade", "a screen's own crossfade (a settings screen opened from the title) keeps its curve")
 
 QUESTIONS_HEADING = "## The questions: their kinds and types"
 SAVE_SCREENS_HEADING = "### Save and load screens"
@@ -961,6 +972,24 @@ NOTES = [
     # The story's characters, sprites and event picture are drawn over the game's image layer.
     ("## `Game2D`", "attach", FRAME_COMPOSITION, None, STORY_OVER_IMAGES,
      ("characters", "sprites", "event picture", "chara_clear", "bg.hidelayer")),
+    # The choice window's second argument names the answer (its event and the game state value) and draws nothing.
+    ("## `Game2D`", "choose", UI_PARTS, "Game2DUiPartsLayer::FinishEntry", r'"choose:"\s*\+\s*s\.current\.tag',
+     ("the tag names the answer", 'the event "choose:', "no prompt", "shows the items alone")),
+    ("## `Game2D`", "choose", UI_PARTS, "StepGame2DUiParts", r"variables->SetInteger\(answer\.tag,\s*answer\.value\)",
+     ("game state value named by the tag", "number from 1", "0 when cancelled")),
+    # The background layers: the shoot-'em-up's, which the free mode draws too; the RPG and tactics modes keep them.
+    ("## `Game2D`", "setBackground", HOST, None,
+     r"if\s*\(s\.mode\s*==\s*kGame2DShmup\s*\|\|\s*s\.mode\s*==\s*kGame2DFree\)\s*\{\s*"
+     r"DrawBackgroundLayers2D\(tools,\s*s\.backgrounds",
+     ("the shoot-'em-up, the platform game and the free mode", "rpg and tactics modes store it and draw nothing")),
+    # The backlog's sizes take a size above 0 only.
+    ("## `Backlog`", "setFontSize", BACKLOG_METHODS, "SetFontSize", r"if\s*\(text\s*>\s*0\)\s*l\.textSize\s*=",
+     ("0 or less is ignored",)),
+    ("## `Title`", "setFadeEasing", TITLE_SCREEN, "SetTitleFadeEasing", SYSTEM_UI_EASING, FADE_EASING_WORDS[:1]),
+    ("## `Title`", "setFadeEasing", SCREEN_DRAWING, "AnimateOpacity", SCREEN_OWN_FADE, FADE_EASING_WORDS[1:]),
+    ("## `System`", "setFadeEasing", SYSTEM_SCREEN_SETTINGS, "SetScreenFadeEasing", SYSTEM_UI_EASING,
+     FADE_EASING_WORDS[:1]),
+    ("## `System`", "setFadeEasing", SCREEN_DRAWING, "AnimateOpacity", SCREEN_OWN_FADE, FADE_EASING_WORDS[1:]),
 ]
 
 # The passages of the tutorial and the language that tell what the code does otherwise than an author may take
@@ -1005,6 +1034,14 @@ PASSAGES = [
     (TUTORIAL_DOC, "## 9. A tactics battle", COMMAND_MENU, "TacticsTargetsInRange",
      r"if\s*\(allies\s*&&\s*other\.hp\s*>=\s*other\.maxHp\)\s*continue;",
      ("for a healing skill a friend below max hp",)),
+    # A free-mode tap touches the unrotated box, flips followed as drawn, a blinking object in its hidden phase too.
+    (GAME2D_DOC, "## What ends every run", FREE_OBJECTS, "Game2DObjectStore::HitTest",
+     r"if\s*\(o\.removed\s*\|\|\s*!o\.visible\s*\|\|\s*!o\.hit\)\s*continue;\s*float[^;]*;\s*"
+     r"if\s*\(!o\.DrawnRect\(",
+     ("unrotated box", "its rotation is not counted", "touched in its hidden phase too")),
+    (GAME2D_DOC, "## What ends every run", FREE_OBJECTS, "FreeObject::DrawnRect",
+     r"drawn_w\s*=\s*w\s*\*\s*\(flipX\s*\?\s*-scaleX\s*:\s*scaleX\)",
+     ("mirrored by a flip as it is drawn",)),
 ]
 
 

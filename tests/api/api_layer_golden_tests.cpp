@@ -3,7 +3,8 @@
 // the margin wallpaper, a tiled layer, a mask, filter slots, the drawing
 // canvas, the in-window menu bar, the battle flash and shatter, a
 // notification card and the multiply and screen blends. Clocks are pinned, pictures are flat
-// colours with a box, so that a picture out by one pixel shows.
+// colours with a box, so that a picture out by one pixel shows. Beside them, the menu bar drawn
+// again from a language's pictures, checked by its pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -438,6 +439,56 @@ TEST_P(LayerScene, MatchesItsGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, LayerScene, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// A language's overlay folder with its own bar pictures: the bar shown is
+// drawn from them in the very next frame, each button as wide as its new
+// picture, and the textures of the old pictures are given back.
+class MenuBarLanguage : public LayerScene {
+ protected:
+  Bgr At(const ImageBgra& frame, int x, int y) {
+    const std::uint8_t* p = &frame.pixels[static_cast<std::size_t>(y) * frame.stride + x * 4];
+    return Bgr{p[0], p[1], p[2]};
+  }
+  void ExpectAt(const ImageBgra& frame, int x, int y, Bgr want, const char* what) {
+    const Bgr got = At(frame, x, y);
+    EXPECT_TRUE(got.b == want.b && got.g == want.g && got.r == want.r)
+        << what << " at (" << x << ", " << y << "): " << int(got.b) << "," << int(got.g) << "," << int(got.r);
+  }
+};
+
+TEST_P(MenuBarLanguage, AnOverlayRedrawsTheBarFromItsPictures) {
+  ASSERT_NO_FATAL_FAILURE(MenuBar(*this));
+  constexpr Bgr kBar{40, 30, 30}, kButton{200, 120, 40};
+  constexpr Bgr kNewBar{30, 140, 60}, kNewButton{60, 60, 220};
+  ImageBgra frame;
+  ASSERT_TRUE(DrawAndRead(&frame));
+  ExpectAt(frame, 600, 20, kBar, "bar");
+  ExpectAt(frame, 24, 10, kButton, "save button");
+  ExpectAt(frame, 125, 20, kBar, "bar right of the save button");
+  const int live = GetRenderCore().LiveTextureCount();
+
+  WritePicture("lang_en/bar.png", BoxPicture(1280, 48, kNewBar, 0, 44, 1280, 4, {200, 200, 200}));
+  WritePicture("lang_en/button.png", BoxPicture(112, 32, kNewButton, 8, 8, 80, 16, {250, 230, 200}));
+  ASSERT_TRUE(Call("Storages", "setOverlay", {Arg("lang_en")}));
+  ASSERT_TRUE(DrawAndRead(&frame));
+  ExpectAt(frame, 600, 20, kNewBar, "bar");
+  ExpectAt(frame, 24, 10, kNewButton, "save button");
+  ExpectAt(frame, 125, 20, kNewButton, "the wider save button");
+  ExpectAt(frame, 144, 10, kNewButton, "load button");
+  TickScreenAnimations();  // the rollover pictures arrive in the next frame
+  EXPECT_NE(GetMenuBarLook().buttons[1].rollover, 0);
+  EXPECT_EQ(GetRenderCore().LiveTextureCount(), live) << "the old pictures' textures are released";
+
+  ASSERT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
+  ASSERT_TRUE(DrawAndRead(&frame));
+  ExpectAt(frame, 600, 20, kBar, "bar back in the first language");
+  ExpectAt(frame, 125, 20, kBar, "bar right of the save button");
+  EXPECT_EQ(GetMenuBarLook().buttons[0].width, 96);
+  EXPECT_EQ(GetRenderCore().GetDevice()->ValidationMessageCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, MenuBarLanguage, ::testing::Values(Scene{"menu_bar_language", 1280, 720, nullptr}),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 }  // namespace

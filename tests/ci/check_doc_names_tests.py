@@ -29,7 +29,8 @@ FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS
          check_doc_names.MENU_BAR_DRAWING, check_doc_names.DOCS_INDEX, check_doc_names.CURSOR_FILES,
          check_doc_names.SCRIPT_FILES, check_doc_names.SHMUP_METHODS, check_doc_names.COMMAND_MENU,
          check_doc_names.TACTICS_ACTIONS, check_doc_names.FRAME_COMPOSITION, check_doc_names.MOVIE_BINDING,
-         check_doc_names.TESTING_DOC, check_doc_names.DIAGNOSTICS_DOC]
+         check_doc_names.TESTING_DOC, check_doc_names.DIAGNOSTICS_DOC, check_doc_names.UI_PARTS,
+         check_doc_names.TITLE_SCREEN, check_doc_names.SYSTEM_SCREEN_SETTINGS]
 # The folders whose every source the check reads.
 FOLDERS = [check_doc_names.API_DISPATCH_DIR, check_doc_names.SCENARIO_DIR, check_doc_names.UPDATE_DIR]
 
@@ -207,6 +208,20 @@ class DocNames(TreeCase):
              "Game2D's defineEnemy does not say never fires"),
             (check_doc_names.OBJECTS_DOC, "(chara_clear or chara_hide,", "(chara_hide,",
              "Game2D's attach does not say chara_clear"),
+            # What the choice window's tag is, the modes that draw a background, the backlog sizes ignored and the
+            # fades the easing curves leave alone.
+            (check_doc_names.OBJECTS_DOC, "it shows the items alone (no prompt;", "it shows the items and the prompt (",
+             "Game2D's choose does not say no prompt"),
+            (check_doc_names.OBJECTS_DOC, "the game state value named by the tag gets", "the variable gets",
+             "Game2D's choose does not say game state value named by the tag"),
+            (check_doc_names.OBJECTS_DOC, "the RPG and tactics modes store it and draw nothing", "the RPG draws it",
+             "Game2D's setBackground does not say rpg and tactics modes store it and draw nothing"),
+            (check_doc_names.OBJECTS_DOC, "; a size of 0 or less is ignored (that size stays as it was)", "",
+             "Backlog's setFontSize does not say 0 or less is ignored"),
+            (check_doc_names.OBJECTS_DOC, "a screen's own crossfade (a settings screen opened from the title) keeps "
+             "its curve; System", "System", "Title's setFadeEasing does not say a screen's own crossfade"),
+            (check_doc_names.OBJECTS_DOC, "Title.setFadeEasing sets; a screen's own crossfade", "Title.setFadeEasing "
+             "sets; a screen's crossfade", "System's setFadeEasing does not say a screen's own crossfade"),
             # The passages of what an author may take for granted: one name a declaration, the story over a 2D
             # run, the tactics menu's 道具.
             (check_doc_names.LANGUAGE_DOC, "- A declaration names one variable:", "- A declaration names variables:",
@@ -221,6 +236,11 @@ class DocNames(TreeCase):
             # A synchronous movie start's 5 s.
             (check_doc_names.TESTING_DOC, "takes (at most 5 s of real time:", "takes (as long as it takes:",
              "End-to-end runs does not say lasts as long as the movie library takes (at most 5 s"),
+            # The box a free-mode tap touches.
+            (check_doc_names.GAME2D_DOC, "and a blinking object is touched in its hidden phase too", "",
+             "What ends every run does not say touched in its hidden phase too"),
+            (check_doc_names.GAME2D_DOC, "its rotation is not counted", "it turns with it",
+             "What ends every run does not say its rotation is not counted"),
         ]
         self.expect_differences(cases)
 
@@ -242,6 +262,11 @@ class DocNames(TreeCase):
              "no branch on IsKeyPress(e, kVkS)"),
             (check_doc_names.INPUT_FRAMES, "  input.Update();\n  PublishGamepadFocus();", "  PublishGamepadFocus();",
              "the code behind the note of update"),
+            (check_doc_names.UI_PARTS, '"choose:" + s.current.tag', '"choice:" + s.current.tag',
+             "the code behind the note of choose"),
+            (check_doc_names.FREE_OBJECTS, "if (o.removed || !o.visible || !o.hit) continue;",
+             "if (o.removed || !o.visible || !o.hit || o.InHiddenBlink()) continue;",
+             "the code behind the passage of ## What ends every run"),
             (check_doc_names.COMMAND_MENU, "if (item != nullptr && !item->key) out.push_back(stack.id);",
              "if (item != nullptr && !item->key && item->use_in != rpg::RpgUseIn::Field) out.push_back(stack.id);",
              "the code behind the passage of ## 9. A tactics battle"),

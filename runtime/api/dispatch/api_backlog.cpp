@@ -231,7 +231,8 @@ constexpr ApiMethod kBacklog[] = {
     // args: family: text = "Meiryo"; answer: "Backlog.setFont ok"; does: the backlog's font family
     {"setFont", &SetFont},
     // args: text: real = 14, speaker: real = text, label: real = 13; answer: "Backlog.setFontSize ok"; does: the sizes
-    //   of the backlog's text and speaker names; the label size is stored only and changes nothing on the screen
+    //   of the backlog's text and speaker names; the label size is stored only and changes nothing on the screen; a
+    //   size of 0 or less is ignored (that size stays as it was)
     {"setFontSize", &SetFontSize},
     // args: r: int = 220, g: int = 100, b: int = 130; answer: "Backlog.setSpeakerColor ok"; does: the colour of speaker
     //   names

@@ -214,8 +214,9 @@ constexpr ApiMethod kMethods[] = {
     // args: ms: int = 800; answer: "System.setCloseFade: <ms>"; does: how long the game fades out when it ends
     {"setCloseFade", &SetCloseFade},
     // args: fadeInMode: int, fadeOutMode: int; answer: "System.setFadeEasing(<in>, <out>) ok"; does: the curves of
-    //   the fades the title and the screen after it come and go with (0 linear, 1 ease-out, 2 ease-in, 3 smoothstep;
-    //   another mode gives 1 in, 2 out), the two Title.setFadeEasing sets
+    //   the title's fades, the system-UI fade the title comes and goes with and what fades in after it (0 linear,
+    //   1 ease-out, 2 ease-in, 3 smoothstep; another mode gives 1 in, 2 out), the two Title.setFadeEasing sets; a
+    //   screen's own crossfade (a settings screen opened from the title) keeps its curve
     {"setFadeEasing", &SetFadeEasing},
     // args: none; answer: "System.captureGrab ok", else "System.captureGrab failed"; does: holds a copy of the screen
     //   (for a save's picture)

@@ -685,8 +685,9 @@ constexpr ApiMethod kTitleMethods[] = {
     //   number (a volume bar)
     {"setSegBar", &SetSegBar},
     // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Title.setFadeEasing(<in>, <out>) ok"; does: the curves
-    //   of the fades the title comes and goes with, and of what fades in after it (0 linear, 1 ease-out, 2 ease-in,
-    //   3 smoothstep; another mode gives 1 in, 2 out); System.setFadeEasing sets the same two
+    //   of the title's fades, the system-UI fade the title comes and goes with and what fades in after it (0 linear,
+    //   1 ease-out, 2 ease-in, 3 smoothstep; another mode gives 1 in, 2 out); a screen's own crossfade (a settings
+    //   screen opened from the title) keeps its curve; System.setFadeEasing sets the same two
     {"setFadeEasing", &SetFadeEasing},
     // args: hoverSE: text, clickSE: text, cancelSE: text; answer: "Title.setSounds ok"; does: the sounds of pointing
     //   at, choosing and cancelling on the title screen

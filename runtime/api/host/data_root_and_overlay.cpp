@@ -60,7 +60,8 @@ void RefreshImagesForLanguage() {
   title.textures.clear();
   for (std::size_t i = 0; i < title.buttons.size(); ++i) LoadButtonTextures(static_cast<int>(i), true);
   ReloadMessageWindowImages();
-  RebuildSystemUiSprites();
+  // The bar loads its pictures outside the cache cleared above.
+  ReloadMenuBarTextures(MenuBarTexturesWere::kStale);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
   DebugLog("[多言語] 絵の控えを見直し: 画面の絵 " + std::to_string(count) + " 枚を読み直しへ（汎用の画面 0 枚・" +

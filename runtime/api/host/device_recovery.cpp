@@ -135,7 +135,7 @@ void DeviceRecovery() {
     if (!Reload(splash.imagePath, &splash.textureId, &splash.width, &splash.height)) splash.imagePath.clear();
   }
   ReloadMarginWallpaper();
-  ReloadMenuBarTextures();
+  ReloadMenuBarTextures(MenuBarTexturesWere::kLost);
   DebugOut("[ScriptSystemAPI] Device recovery texture reload complete\n");
 }
 

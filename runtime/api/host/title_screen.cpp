@@ -419,11 +419,20 @@ void MenuBarAddButton(const std::string& action_id, int x, int y, const std::str
   GetMenuBarLook().buttons.push_back(std::move(button));
 }
 
-void ReloadMenuBarTextures() {
+void ReloadMenuBarTextures(MenuBarTexturesWere why) {
   MenuBarLook& m = GetMenuBarLook();
-  m.background = m.logo = 0;
-  for (MenuBarButton& b : m.buttons) b.normal = b.rollover = b.active = b.inactive = 0;
+  auto drop = [why](std::int32_t* id) {
+    if (why == MenuBarTexturesWere::kStale) ReleaseHostTexture(id);
+    *id = 0;
+  };
+  drop(&m.background);
+  drop(&m.logo);
+  for (MenuBarButton& b : m.buttons) {
+    for (std::int32_t* id : {&b.normal, &b.rollover, &b.active, &b.inactive}) drop(id);
+    b.width = b.height = 0;
+  }
   if (m.applied) RebuildMenuBar();
+  RebuildSystemUiSprites();
 }
 
 bool RebuildMenuBar() {

@@ -524,9 +524,14 @@ void ShowMenuBarSlide();
 void HideMenuBarSlide();
 /// Appends a button (enabled; its textures are made by RebuildMenuBar).
 void MenuBarAddButton(const std::string& action_id, int x, int y, const std::string (&images)[4]);
-/// After the device was recreated: forgets the bar's void texture ids and
-/// makes them again when the bar was applied.
-void ReloadMenuBarTextures();
+/// Why the bar's textures are made again: the device was recreated (their
+/// ids are void and only forgotten) or the pictures behind them changed (a
+/// new overlay folder; the textures are released).
+enum class MenuBarTexturesWere { kLost, kStale };
+/// Drops the textures of the bar's background, logo and every button state
+/// (a button takes its size from its new normal picture) and makes them
+/// again when the bar was applied, recomposing the frame.
+void ReloadMenuBarTextures(MenuBarTexturesWere why);
 /// Makes the missing textures of the bar's background and logo and at most
 /// two of its button pictures (normal ones first), recomposing the frame
 /// when one arrived; a picture that fails is tried again on the next call.

@@ -134,7 +134,8 @@ namespace {
 // Game2D.setScroll: args: xSpeed: number = 0, ySpeed: number = 0; answer: 1; does: scrolls the background on its own
 // Game2D.setBackground: args: layer: int = 0, picture: text, factor: number = 1 (platform: parallaxX: number = 0,
 //   parallaxY: number = 0, repeat: text = "x", "none" or "xy"); answer: 1 or 0; does: a background picture
-//   layer; with one argument the picture of layer 0
+//   layer; with one argument the picture of layer 0. The shoot-'em-up, the platform game and the free mode (which
+//   takes the shoot-'em-up's form) draw it; the RPG and tactics modes store it and draw nothing
 // Game2D.addPowerLevel: args: threshold: int = 0, shot: text = "", extraShot: text = ""; answer: 1; does: the shot
 //   the shoot-'em-up player fires from that power on
 // Game2D.clearPowerLevels: args: none; answer: 1; does: forgets the power levels
@@ -294,8 +295,11 @@ Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
 // Game2D.removeGauge: args: name: text; answer: 1 or 0; does: removes the gauge; 0 when there is none
 // Game2D.message: args: text: text; answer: 1 or 0; does: queues a message window; refused for an empty text or past 16
 //   waiting windows
-// Game2D.choose: args: items: text, prompt: text = ""; answer: 1 or 0; does: queues a choice window of the items parted
-//   by commas; the choice comes back as an event; refused past 64 items or 16 waiting windows
+// Game2D.choose: args: items: text, tag: text = ""; answer: 1 or 0; does: queues a choice window of the items parted
+//   by commas, in the middle of the screen: it shows the items alone (no prompt; eight rows at a time, scrolling
+//   with the cursor). The tag names the answer: the game state value named by the tag gets the item's number from
+//   1 (0 when cancelled), and the event "choose:<tag>" comes back ("choose" for an empty tag, which sets no
+//   value); refused past 64 items or 16 waiting windows
 // Game2D.setChooseTouch: args: on: number = 1; answer: 1; does: whether choice windows take a touch (0: no)
 // Game2D.notice: args: text: text, seconds: number = 2; answer: 1 or 0; does: shows a short notice; 0 for an empty text
 // Game2D.fade: args: cover: bool = true, ms: number = 0, rgb: colour = 0; answer: 1 or 0; does: fades the screen to the
