@@ -85,20 +85,20 @@ bool TickSelectTimeLimit() {
   return true;
 }
 
-void HideSelectByPlayer(const std::string& reason) {
+void HideSelectByPlayer(const std::string& reason, bool windowHidden) {
   ChoiceSettings& s = GetChoiceSettings();
   if (!s.hideWithMessage) return;
   if (s.choiceShown && s.hiddenByPlayer) return;
-  const bool window_visible = GetMessageWindowState().visible != 0;
-  if (window_visible) {
+  const bool hide_window = !windowHidden && GetMessageWindowState().visible != 0;
+  if (hide_window) {
     SetMessageWindowVisible(false);
     InvalidateMessageWindow();
   }
   if (s.choiceShown) {
     s.hiddenByPlayer = true;
-    s.restoreMessageWindow = window_visible;
+    s.restoreMessageWindow = hide_window || windowHidden;
   }
-  ChoiceLog(window_visible ? "隠す（" + reason + "・メッセージウィンドウも）" : "隠す（" + reason + "）");
+  ChoiceLog(hide_window ? "隠す（" + reason + "・メッセージウィンドウも）" : "隠す（" + reason + "）");
 }
 
 void UnhideSelect(const std::string& reason) {

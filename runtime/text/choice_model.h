@@ -22,8 +22,10 @@ int GetSelectedIndex();
 /// limit ended the wait (with a pick when an enabled entry exists).
 bool TickSelectTimeLimit();
 /// Hides the list (and the message window) for the player when the
-/// hide-with-message setting is on.
-void HideSelectByPlayer(const std::string& reason);
+/// hide-with-message setting is on; showing the list again brings the window
+/// back. `windowHidden`: the window's own hide button has hidden it already,
+/// and it is left as it is.
+void HideSelectByPlayer(const std::string& reason, bool windowHidden = false);
 void UnhideSelect(const std::string& reason);
 /// Whether the last choice ended by its time limit.
 bool SelectWasTimedOut();

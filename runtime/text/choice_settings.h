@@ -118,6 +118,9 @@ struct ChoiceSettings {
   bool hiddenByPlayer = false;
   bool restoreMessageWindow = false;  ///< unhiding shows the message window again
   bool swallowLeftRelease = false;
+  /// The message window's hide-button count when the wait began: a change
+  /// means the player hid the window with its button during the choice.
+  std::int32_t hideButtonCount = 0;
   bool reevaluateOnLoad = false;  ///< a quick resume works a conditional choice list out again
   std::string lastValue;
   int lastIndex = -1;

@@ -18,10 +18,14 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/core/user_config.h"
 #include "runtime/input/cursor_service.h"
+#include "runtime/input/cursor_target.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/storage/storage_resolver.h"
@@ -623,6 +627,200 @@ TEST_F(ChoiceHoverScreenTest, ASidewaysTiltLeavesThePagedListWhereItIs) {
   Step({Key(0x28), Key(0x0D)});
   EXPECT_EQ(Show(), "v0");
   EXPECT_EQ(first_row, 0);
+}
+
+// The sample's kind of message window with a hide button (a red 72x28
+// picture at 624, 4 of the window) under a graphical choice of two; the
+// message window's fill shows at client (590, 340).
+class ChoiceHideButtonScreenTest : public ChoiceHoverScreenTest {
+ protected:
+  void SetUp() override {
+    ChoiceHoverScreenTest::SetUp();
+    if (IsSkipped()) return;
+    const std::vector<std::uint8_t> red = SolidPng(72, 28, 40, 40, 220);
+    Write("image/hide.png", std::string(red.begin(), red.end()));
+    ASSERT_TRUE(Call("System.messageWindow", "addButton",
+                     {Arg("hide"), Arg("624"), Arg("4"), Arg("image/hide"), Arg("image/hide"), Arg("image/hide"),
+                      Arg("")}))
+        << m_result;
+    SetMessageWindowVisible(true);
+    Call("Select", "add", {Arg("a"), Arg("a")});
+    Call("Select", "add", {Arg("b"), Arg("b")});
+    SetRunMode("debug");  // the choice log is written
+    m_auto_move = UserConfig::Instance().mouseAutoMove;
+  }
+  void TearDown() override {
+    SetRunMode("release");
+    SetPointerWindowForTest({});
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
+    ClearTitle();
+    GetCursorWarpRequest() = CursorWarpRequest{};
+    UserConfig::Instance().mouseAutoMove = m_auto_move;
+    ChoiceHoverScreenTest::TearDown();
+  }
+  // A left click on the window's hide button (client pixels: half the design).
+  static std::vector<InputEvent> ClickHideButton() {
+    const MessageWindowState& mw = GetMessageWindowState();
+    const int x = (mw.x + 624 + 36) / 2, y = (mw.y + 4 + 14) / 2;
+    return {Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y), Mouse(InputKind::kMouseUp, MouseButton::kLeft, x, y)};
+  }
+  // The bands drawn (their frames' left ends, where no label lies).
+  static int BandsShown(const Frame& f) {
+    int shown = 0;
+    for (const ChoiceEntry& e : GetChoiceEntries()) {
+      const int g = f.At((e.x + 8) / 2, (e.y + e.h / 2) / 2)[1];
+      shown += std::abs(g - 60) <= 6 || std::abs(g - 200) <= 6 ? 1 : 0;
+    }
+    return shown;
+  }
+  static bool WindowShown(const Frame& f) { return std::abs(f.At(590, 340)[0] - 0x30) <= 3; }
+  bool m_auto_move = false;
+};
+
+// The hide button at a choice takes both bands away with the window and
+// the time limit stops meanwhile; an arrow key does nothing to the hidden
+// list, and each way back (Return, a left click, a right click, the window
+// shown again by the script) brings bands and window back together. Down
+// and Return then pick the first band. With hide-with-message off the
+// button takes the window only.
+TEST_F(ChoiceHideButtonScreenTest, TheHideButtonTakesTheChoicesWithTheWindowUntilThePlayerBringsThemBack) {
+  const struct Case {
+    const char* way;
+    std::vector<InputEvent> back;
+    const char* line;
+  } cases[] = {
+      {"Return", {Key(0x0D)}, "[選択肢] 戻す（キー）"},
+      {"a left click",
+       {Mouse(InputKind::kMouseDown, MouseButton::kLeft, 320, 40), Mouse(InputKind::kMouseUp, MouseButton::kLeft, 320, 40)},
+       "[選択肢] 戻す（左クリック）"},
+      {"a right click",
+       {Mouse(InputKind::kMouseDown, MouseButton::kRight, 320, 40),
+        Mouse(InputKind::kMouseUp, MouseButton::kRight, 322, 40)},
+       "[選択肢] 戻す（右クリック）"},
+      {"the script", {}, "[選択肢] 戻す（メッセージウィンドウが出た）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    ManualClock clock;
+    Call("Select", "setTimeLimit", {Arg("300"), Arg("1")});
+    DebugCapture log;
+    std::vector<Frame> frames;
+    m_steps.clear();
+    m_idle_passes = 0;
+    m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+    Step(ClickHideButton());
+    m_steps.push_back([&] {
+      EXPECT_TRUE(GetChoiceSettings().hiddenByPlayer);
+      EXPECT_EQ(GetMessageWindowState().visible, 0);
+      frames.push_back(RepaintAndCapture());
+    });
+    Step({Key(0x28)});  // Down: nothing while hidden
+    for (int i = 0; i < 20; ++i) m_steps.push_back([&] { clock.AdvanceMs(100); });
+    m_steps.push_back([&] {
+      EXPECT_TRUE(GetChoiceSettings().hiddenByPlayer) << "an arrow brings nothing back";
+      frames.push_back(RepaintAndCapture());
+    });
+    if (c.back.empty()) {
+      m_steps.push_back([this] { ASSERT_TRUE(Call("System.messageWindow", "setVisible", {Arg("1")})) << m_result; });
+    } else {
+      Step(c.back);
+    }
+    m_steps.push_back([&] {
+      EXPECT_FALSE(GetChoiceSettings().hiddenByPlayer);
+      EXPECT_EQ(GetMessageWindowState().visible, 1);
+      EXPECT_FALSE(SelectWasTimedOut());
+      frames.push_back(RepaintAndCapture());
+    });
+    Step({Key(0x28), Key(0x0D)});
+    EXPECT_EQ(Show(), "a") << "picked by the keys, not by the time limit";
+    EXPECT_FALSE(SelectWasTimedOut());
+    ASSERT_EQ(frames.size(), 4u);
+    for (const Frame& f : frames) ASSERT_TRUE(f.read);
+    const int shown[] = {2, 0, 0, 2};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(BandsShown(frames[i]), shown[i]) << "frame " << i;
+      EXPECT_EQ(WindowShown(frames[i]), shown[i] > 0) << "frame " << i;
+    }
+    const std::string text = log.Text();
+    const std::size_t hid = text.find("[選択肢] 隠す（メッセージウィンドウの「隠す」ボタン）\n");
+    ASSERT_NE(hid, std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(c.line) + "\n", hid), std::string::npos) << text;
+  }
+
+  // With hide-with-message off the button takes the window only: both
+  // bands stay and take the keys.
+  m_steps.clear();
+  m_idle_passes = 0;
+  ASSERT_TRUE(Call("Select", "setHideWithMessage", {Arg("0")}));
+  DebugCapture log;
+  std::vector<Frame> frames;
+  Step(ClickHideButton());
+  m_steps.push_back([&] {
+    EXPECT_EQ(GetMessageWindowState().visible, 0);
+    EXPECT_FALSE(GetChoiceSettings().hiddenByPlayer);
+    frames.push_back(RepaintAndCapture());
+  });
+  Step({Key(0x28), Key(0x28), Key(0x0D)});
+  EXPECT_EQ(Show(), "b");
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_TRUE(frames[0].read);
+  EXPECT_EQ(BandsShown(frames[0]), 2);
+  EXPECT_FALSE(WindowShown(frames[0]));
+  EXPECT_FALSE(log.Contains("[選択肢] 隠す"));
+}
+
+// A title screen shown and hidden while the choice waits took the pointer
+// away: with the player's automatic cursor setting on, it goes back onto
+// the author's entry (ui.autoCursorChoice) once the title is gone.
+TEST_F(ChoiceHideButtonScreenTest, AHiddenTitlePutsThePointerBackOnTheAutoCursorEntry) {
+  UserConfig::Instance().mouseAutoMove = true;
+  m_engine->SetVarInt("ui.autoCursorChoice", 1);
+  GetCursorWarpRequest() = CursorWarpRequest{};
+  std::vector<std::pair<int, int>> moves;
+  std::pair<int, int> cursor{4, 4};
+  PointerWindowProbe probe;
+  probe.clientSize = [](int* w, int* h) {
+    *w = kW;
+    *h = kH;
+    return true;
+  };
+  probe.cursorPos = [&cursor](int* x, int* y) {
+    *x = cursor.first;
+    *y = cursor.second;
+    return true;
+  };
+  probe.setCursorPos = [&](int x, int y) {
+    moves.emplace_back(x, y);
+    cursor = {x, y};
+    return true;
+  };
+  probe.inFront = [] { return true; };
+  SetPointerWindowForTest(probe);
+  GetHostScreen().surroundings.hasMainWindow = [] { return true; };
+  const std::vector<std::uint8_t> bg = SolidPng(8, 8, 90, 90, 90);
+  Write("image/title_bg.png", std::string(bg.begin(), bg.end()));
+  ASSERT_TRUE(Call("Title", "setBackground", {Arg("image/title_bg")})) << m_result;
+  std::pair<int, int> entry{-1, -1};
+  std::size_t before_title = 0;
+  m_steps.push_back([&] {
+    TickCursorWarp();
+    ASSERT_TRUE(GetButtonCenterClient(1, &entry.first, &entry.second));
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{entry})) << "placed when the choice shows";
+    cursor = {4, 4};  // the player moves away
+    before_title = moves.size();
+    ASSERT_TRUE(Call("Title", "show")) << m_result;
+  });
+  m_steps.push_back([] { TickCursorWarp(); });
+  m_steps.push_back([this] { ASSERT_TRUE(Call("Title", "hide")) << m_result; });
+  m_steps.push_back([] {});
+  m_steps.push_back([] { TickCursorWarp(); });
+  m_steps.push_back([&] {
+    ASSERT_GT(moves.size(), before_title);
+    EXPECT_EQ(moves.back(), entry) << "back on the second entry";
+    EXPECT_EQ(cursor, entry);
+  });
+  Step({Key(0x28), Key(0x0D)});
+  EXPECT_EQ(Show(), "a");
 }
 
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {

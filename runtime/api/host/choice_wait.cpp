@@ -13,6 +13,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -133,6 +134,14 @@ void Decide(bool graphical, int index) {
   GetChoiceTimeLimit().limitMs = 0;
 }
 
+// Asks the cursor service to put the pointer on the author's entry
+// ("ui.autoCursorChoice") once it is shown, when the player wants that.
+void RequestAutoCursorPlacement() {
+  if (!UserConfig::Instance().mouseAutoMove) return;
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  RequestChoiceCursorWarp(engine != nullptr ? engine->GetVarInt("ui.autoCursorChoice") : 0);
+}
+
 struct Wait {
   Mapping map;
   bool graphical = false;
@@ -142,10 +151,17 @@ struct Wait {
   int rightX = 0, rightY = 0;
   bool drawn = false;
   WheelAccumulator wheel;
+  std::uint32_t titleHides = 0;  ///< the title's hide count the pointer was placed after
 
   std::uint64_t startTick = 0;
 
   void Redraw() { drawn = false; }
+  /// The list was hidden or shown again, or something opened over it:
+  /// nothing stays lit.
+  void Unlight() {
+    hover = focus = -1;
+    Redraw();
+  }
   void BuildSprites() {
     const int shown = GetChoiceSettings().hiddenByPlayer ? -1 : hover;
     if (graphical) {
@@ -198,8 +214,7 @@ bool RunWheelAction(Wait* w, int step) {
   if (action == "backlog") {
     if (BacklogUI::OpenFromChoice()) return true;
     w->wheel.IgnoreBefore(NowMs() + 300);
-    w->hover = w->focus = -1;
-    w->Redraw();
+    w->Unlight();
     return false;
   }
   InvokeMessageButtonAction(action);
@@ -243,8 +258,7 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         if (MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) return false;
         UnhideSelect("左クリック");
         GetChoiceSettings().swallowLeftRelease = true;
-        w->hover = w->focus = -1;
-        w->Redraw();
+        w->Unlight();
         return false;
       }
       if (ev.kind != InputKind::kMouseDown) return false;
@@ -273,8 +287,7 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
           } else {
             HideSelectByPlayer("右クリック");
           }
-          w->hover = w->focus = -1;
-          w->Redraw();
+          w->Unlight();
         }
       } else if (left) {
         // The release of a press that brought the list back is the message
@@ -306,15 +319,13 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       const int key = ev.key;
       if (w->graphical && (key == kVkPrior || key == kVkL)) {
         if (BacklogUI::OpenFromChoice()) return true;
-        w->hover = w->focus = -1;
-        w->Redraw();
+        w->Unlight();
         return false;
       }
       if (hidden) {
         if (key == kVkReturn || key == kVkEscape || key == kVkSpace) {
           UnhideSelect("キー");
-          w->hover = w->focus = -1;
-          w->Redraw();
+          w->Unlight();
         }
         return false;
       }
@@ -372,6 +383,7 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
 
 void RunWait(Wait* w) {
   ChoiceTimeLimit& t = GetChoiceTimeLimit();
+  w->titleHides = GetTitleState().hideCount;
   t.lastTick = NowMs();
   w->wheel.IgnoreBefore(NowMs());
   ChoiceLog("選ぶのを待つ（" + std::to_string(GetChoiceEntries().size()) + " 個）");
@@ -388,6 +400,15 @@ void RunWait(Wait* w) {
       return;
     }
     ChoiceSettings& s = GetChoiceSettings();
+    // The window's own hide button takes the list with the window (the
+    // text list, which keeps no right click either, stays).
+    if (const std::int32_t hides = GetMessageWindowState().hideCounter; hides != s.hideButtonCount) {
+      s.hideButtonCount = hides;
+      if (w->graphical && !Hidden()) {
+        HideSelectByPlayer("メッセージウィンドウの「隠す」ボタン", true);
+        w->Unlight();
+      }
+    }
     if (s.hiddenByPlayer && GetMessageWindowState().visible) {
       s.hiddenByPlayer = false;
       s.restoreMessageWindow = false;
@@ -397,6 +418,12 @@ void RunWait(Wait* w) {
       t.lastTick = NowMs();  // hidden time does not count
     } else if (TickSelectTimeLimit()) {
       return;
+    }
+    // A title screen shown and gone again during the choice took the
+    // pointer with it: it goes back onto the author's entry.
+    if (const TitleState& title = GetTitleState(); !title.showing && title.hideCount != w->titleHides) {
+      w->titleHides = title.hideCount;
+      RequestAutoCursorPlacement();
     }
     if (IsQuitRequested()) return;
     InputEvent ev;
@@ -470,11 +497,9 @@ WheelAccumulator& WheelAccumulator::Shared() {
 std::string ShowSelect() {
   ChoiceSettings& s = GetChoiceSettings();
   s.choiceShown = true;
-  if (UserConfig::Instance().mouseAutoMove) {
-    SystemScriptEngine* engine = SystemScriptEngine::Instance();
-    RequestChoiceCursorWarp(engine != nullptr ? engine->GetVarInt("ui.autoCursorChoice") : 0);
-  }
+  RequestAutoCursorPlacement();
   s.hiddenByPlayer = s.restoreMessageWindow = s.swallowLeftRelease = false;
+  s.hideButtonCount = GetMessageWindowState().hideCounter;
   ChoiceTimeLimit& t = GetChoiceTimeLimit();
   t.limitMs = t.armedMs;
   t.defaultIndex = t.armedDefaultIndex;
