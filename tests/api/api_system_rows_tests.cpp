@@ -2,6 +2,7 @@
 // and fonts, Preload and Pellick, and the host helpers beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <locale>
 #include <string>
@@ -71,6 +72,30 @@ TEST_F(SystemRowsTest, RunModeWords) {
     EXPECT_EQ(Sys("setRunMode", {Arg(w.word)}), std::string("System.setRunMode -> ") + w.mode) << w.word;
     EXPECT_EQ(Sys("isDebugMode"), std::string("System.isDebugMode -> ") + (IsDebugMode() ? "true" : "false"));
   }
+}
+
+TEST_F(SystemRowsTest, ATakenRunModeReportsMissingResourcesAfresh) {
+  std::vector<std::string> told;
+  SetMissingResourceNotifier([&told](const std::string& text) { told.push_back(text); });
+  const auto count = [&told](const std::string& name) {
+    return std::count(told.begin(), told.end(), "[Debug] 素材が見つかりません: " + name);
+  };
+  Sys("setRunMode", {Arg("Debug")});
+  ShowMissingResourceNotice("bg/nowhere.png");
+  ShowMissingResourceNotice("bg/nowhere.png");
+  EXPECT_EQ(count("bg/nowhere.png"), 1) << "once per name while the mode stays";
+  // Release and back to debug: the author is told of the name again.
+  Sys("setRunMode", {Arg("Release")});
+  EXPECT_EQ(GetMissingResourcesReported(), 0);
+  Sys("setRunMode", {Arg("Debug")});
+  ShowMissingResourceNotice("bg/nowhere.png");
+  EXPECT_EQ(count("bg/nowhere.png"), 2);
+  // Twenty names stop the notices; a mode taken again opens them.
+  for (int i = 0; i < kMaxMissingResourceNotices + 3; ++i) ShowMissingResourceNotice("se/" + std::to_string(i));
+  EXPECT_EQ(count("se/22"), 0);
+  Sys("setRunMode", {Arg("dev")});
+  ShowMissingResourceNotice("se/22");
+  EXPECT_EQ(count("se/22"), 1);
 }
 
 TEST_F(SystemRowsTest, AssertAndLogInBothModes) {
