@@ -10,6 +10,7 @@
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_helpers.h"
@@ -17,6 +18,7 @@
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/window_settings.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/render/mask_layers.h"
@@ -211,6 +213,20 @@ TEST_F(SystemRowsTest, DialogRowsCheckTheirCountsBeforeOpeningAnything) {
             "System.showLicenseEmbedded failed");
   EXPECT_EQ(Sys("notify", {}, false), "System.notify requires 1 argument (message)");
   EXPECT_EQ(Sys("clearNotify"), "System.clearNotify ok");
+}
+
+TEST_F(SystemRowsTest, OnlyTheEightKindsKeepAnExtensionAndTheScriptLogTellsIt) {
+  SetRunMode("debug");
+  EXPECT_EQ(Sys("setExtension", {Arg("Voice"), Arg(".OGG")}), "System.setExtension: Voice = .OGG");
+  EXPECT_EQ(Sys("getExtension", {Arg("voice")}), "System.getExtension: voice = ogg");
+  // A kind no loader asks for has no slot: the value is dropped.
+  EXPECT_EQ(Sys("setExtension", {Arg("sound"), Arg("wav")}), "System.setExtension: sound = wav");
+  EXPECT_EQ(Sys("getExtension", {Arg("sound")}), "System.getExtension: sound = ");
+  ForceFlushDebugLog();
+  std::string log;
+  ReadWholeFileText(DebugLogFilePath(), &log);
+  EXPECT_NE(log.find("[拡張子設定] Voice = ogg\n"), std::string::npos);
+  EXPECT_NE(log.find("[拡張子設定] sound = \n"), std::string::npos);
 }
 
 TEST_F(SystemRowsTest, ExtensionsFoldersAndDataRoot) {
