@@ -1,5 +1,6 @@
 #include "runtime/api/api_host_settings.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -52,6 +53,11 @@ std::string GetKindExtensionWithDot(std::string_view kind) {
 }
 
 void SetKindExtension(std::string_view kind, std::string_view extension) {
+  // Only the kinds the loaders ask for have a slot.
+  static constexpr std::string_view kKinds[] = {"image", "bgm",           "se",             "voice",
+                                                "movie", "systemscript", "scenarioscript", "macro"};
+  const std::string lower_kind = AsciiToLower(kind);
+  if (std::find(std::begin(kKinds), std::end(kKinds), lower_kind) == std::end(kKinds)) return;
   std::string stored;
   for (char c : extension) {
     if (c != '.') stored += c;
@@ -60,7 +66,7 @@ void SetKindExtension(std::string_view kind, std::string_view extension) {
   SetExtensionOfKind(kind, stored);
   Settings& s = Ready();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.extensions[AsciiToLower(kind)] = AsciiToLower(stored);
+  s.extensions[lower_kind] = AsciiToLower(stored);
 }
 
 std::string GetOverlayDir() {

@@ -86,18 +86,19 @@ bool IsDebugMode() {
   return g_debug_mode.load(std::memory_order_acquire);
 }
 
-void SetRunMode(std::string_view mode) {
+bool SetRunMode(std::string_view mode) {
   ApplyRunModeEnvironment();
   const bool want_debug = IsDebugWord(AsciiToLower(Trim(mode)));
   if (want_debug && IsDistributionBuild()) {
     if (!g_run_mode_ignored_logged.exchange(true)) {
       DebugOut("[WorkKey] 配布物のため setRunMode('Debug') を無視します\n");
     }
-    return;
+    return false;
   }
   g_debug_mode.store(want_debug, std::memory_order_release);
   DiagLog::SetEnabled(want_debug);
   NotifyRunMode(want_debug);
+  return true;
 }
 
 void SettleRunModeAfterStartup() {

@@ -14,7 +14,8 @@ std::string GetRunMode();
 /// "debug", "dbg", "development", "dev" (trimmed, any case) ask for debug
 /// mode, anything else for release. Debug requests are ignored (logged once)
 /// in a distribution build. Switches the diagnostic log with the mode.
-void SetRunMode(std::string_view mode);
+/// Whether the mode was taken (false for an ignored debug request).
+bool SetRunMode(std::string_view mode);
 /// The engine's debug-mode flag.
 bool IsDebugMode();
 /// Reads TORVEX_RUNMODE once per process: a value beginning with '1' turns

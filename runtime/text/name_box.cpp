@@ -7,6 +7,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_naming.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/player_name.h"
 #include "runtime/text/text_draw.h"
 
 namespace torvex {
@@ -212,6 +213,9 @@ std::string CurrentNameImageKey() {
   const MessageWindowState& s = NameBoxState();
   if (s.speakerName.empty()) return std::string();
   if (auto it = s.speakerImageKeys.find(s.speakerName); it != s.speakerImageKeys.end()) return it->second;
+  // A name the player chose is shown as text: the letter's picture names
+  // somebody else.
+  if (!FindPlayerNameKey(WideToUtf8(s.speakerName)).empty()) return std::string();
   char16_t c = s.speakerName[0];
   if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   if (c >= u'A' && c <= u'Z') return std::string(1, static_cast<char>(c));

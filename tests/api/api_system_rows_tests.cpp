@@ -2,6 +2,7 @@
 // and fonts, Preload and Pellick, and the host helpers beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <locale>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_helpers.h"
@@ -16,6 +18,7 @@
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/window_settings.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/render/mask_layers.h"
@@ -71,6 +74,30 @@ TEST_F(SystemRowsTest, RunModeWords) {
     EXPECT_EQ(Sys("setRunMode", {Arg(w.word)}), std::string("System.setRunMode -> ") + w.mode) << w.word;
     EXPECT_EQ(Sys("isDebugMode"), std::string("System.isDebugMode -> ") + (IsDebugMode() ? "true" : "false"));
   }
+}
+
+TEST_F(SystemRowsTest, ATakenRunModeReportsMissingResourcesAfresh) {
+  std::vector<std::string> told;
+  SetMissingResourceNotifier([&told](const std::string& text) { told.push_back(text); });
+  const auto count = [&told](const std::string& name) {
+    return std::count(told.begin(), told.end(), "[Debug] 素材が見つかりません: " + name);
+  };
+  Sys("setRunMode", {Arg("Debug")});
+  ShowMissingResourceNotice("bg/nowhere.png");
+  ShowMissingResourceNotice("bg/nowhere.png");
+  EXPECT_EQ(count("bg/nowhere.png"), 1) << "once per name while the mode stays";
+  // Release and back to debug: the author is told of the name again.
+  Sys("setRunMode", {Arg("Release")});
+  EXPECT_EQ(GetMissingResourcesReported(), 0);
+  Sys("setRunMode", {Arg("Debug")});
+  ShowMissingResourceNotice("bg/nowhere.png");
+  EXPECT_EQ(count("bg/nowhere.png"), 2);
+  // Twenty names stop the notices; a mode taken again opens them.
+  for (int i = 0; i < kMaxMissingResourceNotices + 3; ++i) ShowMissingResourceNotice("se/" + std::to_string(i));
+  EXPECT_EQ(count("se/22"), 0);
+  Sys("setRunMode", {Arg("dev")});
+  ShowMissingResourceNotice("se/22");
+  EXPECT_EQ(count("se/22"), 1);
 }
 
 TEST_F(SystemRowsTest, AssertAndLogInBothModes) {
@@ -186,6 +213,20 @@ TEST_F(SystemRowsTest, DialogRowsCheckTheirCountsBeforeOpeningAnything) {
             "System.showLicenseEmbedded failed");
   EXPECT_EQ(Sys("notify", {}, false), "System.notify requires 1 argument (message)");
   EXPECT_EQ(Sys("clearNotify"), "System.clearNotify ok");
+}
+
+TEST_F(SystemRowsTest, OnlyTheEightKindsKeepAnExtensionAndTheScriptLogTellsIt) {
+  SetRunMode("debug");
+  EXPECT_EQ(Sys("setExtension", {Arg("Voice"), Arg(".OGG")}), "System.setExtension: Voice = .OGG");
+  EXPECT_EQ(Sys("getExtension", {Arg("voice")}), "System.getExtension: voice = ogg");
+  // A kind no loader asks for has no slot: the value is dropped.
+  EXPECT_EQ(Sys("setExtension", {Arg("sound"), Arg("wav")}), "System.setExtension: sound = wav");
+  EXPECT_EQ(Sys("getExtension", {Arg("sound")}), "System.getExtension: sound = ");
+  ForceFlushDebugLog();
+  std::string log;
+  ReadWholeFileText(DebugLogFilePath(), &log);
+  EXPECT_NE(log.find("[拡張子設定] Voice = ogg\n"), std::string::npos);
+  EXPECT_NE(log.find("[拡張子設定] sound = \n"), std::string::npos);
 }
 
 TEST_F(SystemRowsTest, ExtensionsFoldersAndDataRoot) {

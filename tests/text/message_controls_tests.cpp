@@ -40,6 +40,7 @@
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/name_box.h"
+#include "runtime/text/player_name.h"
 #include "runtime/text/scene_history.h"
 #include "text/solid_picture.h"
 
@@ -73,6 +74,7 @@ class MessageControlsTest : public ::testing::Test {
     SetMessageWindowActionHandler([this](const std::string& id) { m_delivered.push_back(id); });
   }
   void TearDown() override {
+    GetPlayerName().ResetForTest();
     SetMessageWindowActionHandler(nullptr);
     SetMessageWindowClientSizeSource(nullptr);
     ResetMessageWindowForTest();
@@ -480,6 +482,28 @@ TEST_F(MessageControlsTest, AliceGetsHerNameImageOverTheSharedFrame) {
   EXPECT_EQ(CurrentNameImageKey(), "Z");
   SetNameImageKey("Bob", "");
   EXPECT_EQ(CurrentNameImageKey(), "B");
+}
+
+TEST_F(MessageControlsTest, APlayerChosenNameIsShownAsTextNotAsTheLettersPicture) {
+  ShowWindow();
+  WritePicture(m_dir, "names/namebox_frame", 200, 40, kBlue);
+  WritePicture(m_dir, "names/name_A", 60, 20, kRed);
+  LoadNameAssets("names");
+  ASSERT_TRUE(SetNameDisplayMode("separated"));
+  SetNameImagePosition(10, -40);
+  // The player names the hero "Alex": the "A" picture belongs to Alice.
+  PlayerName::Set("hero", "Alex");
+  SetSpeakerName("Alex");
+  EXPECT_EQ(CurrentNameImageKey(), "");
+  EXPECT_NE(Pixel(20, 465), kRed);
+  EXPECT_NE(Pixel(150, 465), kBlue);
+  // A default name the player has not replaced counts as well.
+  PlayerName::SetDefault("rival", "Ann");
+  SetSpeakerName("Ann");
+  EXPECT_EQ(CurrentNameImageKey(), "");
+  SetSpeakerName("Alice");
+  EXPECT_EQ(CurrentNameImageKey(), "A");
+  EXPECT_EQ(Pixel(20, 465), kRed);
 }
 
 TEST_F(MessageControlsTest, NameModesAndTheNameArea) {

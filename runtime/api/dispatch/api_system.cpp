@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/debug_output.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
@@ -52,7 +51,7 @@ bool SetExtension(ApiCall& c) {
   const std::string kind = c.Text(0);
   const std::string ext = c.Text(1);
   SetKindExtension(kind, ext);
-  DebugOut("[拡張子設定] " + kind + " = " + GetExtensionFor(kind) + "\n");
+  DebugLog("[拡張子設定] " + kind + " = " + GetExtensionFor(kind) + "\n");
   return c.Ok("System.setExtension: " + kind + " = " + ext);
 }
 

@@ -31,7 +31,8 @@ bool SetRunModeMethod(ApiCall& c) {
   if (c.Count() != 1) {
     return c.Fail("System.setRunMode requires 1 argument (\"Debug\" or \"Release\")");
   }
-  SetRunMode(c.Text(0));
+  // A mode taken starts the missing-resource notices afresh.
+  if (SetRunMode(c.Text(0))) ResetMissingResourceNotices();
   return c.Ok("System.setRunMode -> " + GetRunMode());
 }
 
