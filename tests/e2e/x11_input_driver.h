@@ -570,14 +570,16 @@ class PlayInputTest : public ::testing::TestWithParam<PlayInput> {
 };
 
 // One start of the game laid out in `work`/game, playing `steps` with the
-// input given, its output to `work`/`output`; `poll` is called while it
-// runs. RunPlay's exit code, -2 when the X server did not start.
+// input given and the program's arguments `args` (as StartAt gives), its
+// output to `work`/`output`; `poll` is called while it runs. RunPlay's exit
+// code, -2 when the X server did not start.
 inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::string& output, PlayInput input,
-                       std::function<void(pid_t)> poll = nullptr) {
+                       std::function<void(pid_t)> poll = nullptr, const std::vector<std::string>& args = {}) {
   fs::create_directories(work / "captures");
   if (input == PlayInput::kSynthetic) {
     ProgramRun run;
     run.program = (work / "game" / "torvex").string();
+    run.args = args;
     run.extra_env = TestRunEnvironment(work, steps.string(), work / "captures");
     run.output = (work / output).string();
     run.seconds = 120;
@@ -593,6 +595,7 @@ inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::s
   }
   XInputDriver driver(x, window_manager);
   ProgramRun run = RealInputRun(work, steps.string(), x, driver, 120);
+  run.args = args;
   run.output = (work / output).string();
   if (poll) {
     run.poll = [driven = run.poll, poll](pid_t pid) {
