@@ -17,6 +17,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 #include "runtime/text/nvl_page.h"
 
 namespace torvex {
@@ -91,6 +92,7 @@ bool EditMessage(bool* on, std::string* name, std::string* body) {
 }
 
 void SetMessageWindowVisible(bool on) {
+  StopMessageWindowFadeOnVisibility(on);
   MessageWindowState& s = GetMessageWindowState();
   s.visible = on ? 1 : 0;
   s.drawn = on ? 1 : 0;

@@ -489,7 +489,7 @@ constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
     // args: file: text, character: text = none; answer: "vo ok: <file>", "vo muted: <file>", or "vo failed: <file>";
     //   does: plays the voice, as the character's when one is named (its lips move; a character muted by voice_mute
     //   or VoiceCharacter.setMuted stays silent, and the volumes of voice_volume and VoiceCharacter.setVolume
-    //   multiply)
+    //   multiply, also when the backlog plays the line's voice again)
     {"vo", &VoCommand},
     // args: files: text, two or more; answer: "vo_sync ok", "vo_sync failed", or "vo_sync muted (all)"; does: plays the
     //   voices together, each at its character's volume, leaving out those of muted characters (as vo)

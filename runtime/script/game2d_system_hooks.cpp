@@ -5,6 +5,7 @@
 
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -99,6 +100,7 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
     value = value * 10 + (c - '0');
   }
   if (value > kOneYearS) return 0;
+  Game2DLog("テストの入口: 放置の壁の時計を " + std::string(negative ? "-" : "") + std::to_string(value) + " 秒ずらします");
   return negative ? -value : value;
 }
 

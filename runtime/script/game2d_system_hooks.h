@@ -38,6 +38,7 @@ bool Game2DDeveloperToolsAllowed();
 /// The test switch TORVEX_IC_TEST_WALL_SHIFT_S: seconds (an optional sign,
 /// then digits only, at most one year either way) by which the idle genre's
 /// wall clock is shifted; 0 when unset, malformed, out of range or ignored.
+/// A shift that is taken is announced in the 2D log.
 std::int64_t ReadIdleWallShiftTestSwitch();
 
 /// Done for every interpreter the full language builds, before any 2D game

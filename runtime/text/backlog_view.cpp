@@ -22,6 +22,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
@@ -515,13 +516,10 @@ bool BacklogUI::ReplayVoice(std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return false;
   const BacklogEntry& e = entries[static_cast<std::size_t>(index)];
   if (e.voiceFile.empty()) return false;
-  int volume = 100;
-  if (!e.voiceCharacter.empty()) {
-    if (SoundSettings::IsCharacterVoiceMuted(e.voiceCharacter)) return false;
-    const int settings = std::clamp(SoundSettings::GetCharacterVoiceVolume(e.voiceCharacter), 0, 100);
-    volume = (100 * settings + 50) / 100;
-  }
-  SetVoiceCharaScale(volume);
+  // The character's voice as the scene's vo plays it: the script's voice
+  // table and the player's setting both mute it and scale its volume.
+  if (!e.voiceCharacter.empty() && IsVoiceCharacterMuted(e.voiceCharacter)) return false;
+  SetVoiceCharaScale(e.voiceCharacter.empty() ? 100 : VoiceCharacterVolumePercent(e.voiceCharacter));
   const bool ok = Sound::Voice::Play(e.voiceFile);
   DebugLog("[Backlog] 声をもう一度: " + e.voiceFile + (ok ? " ok\n" : " failed\n"));
   return ok;

@@ -167,6 +167,14 @@ void FinishMessageWindowFade() {
 
 bool IsMessageWindowFading() { return F().state != 0; }
 
+void StopMessageWindowFadeOnVisibility(bool show) {
+  FadeState& f = F();
+  if (f.fadeNesting > 0 || f.state == 0) return;
+  if (show && f.state == 2) return;
+  // The window stays as the caller set it; the next tick applies full opacity.
+  f.state = 0;
+}
+
 bool FadeToBlack(int in, int hold, int out) {
   FadeState& f = F();
   if (f.sceneVeilUp) return true;

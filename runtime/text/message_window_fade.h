@@ -13,6 +13,10 @@ void FadeMessageWindow(bool show, double durationMs);
 /// Ends a running fade at once (a fade-out hides the window).
 void FinishMessageWindowFade();
 bool IsMessageWindowFading();
+/// Called whenever the window is shown or hidden: unless a fade is itself
+/// showing or hiding it, a running fade stops where it is (a fade-in goes on
+/// through a show), so that what the caller showed is not faded away.
+void StopMessageWindowFadeOnVisibility(bool show);
 /// The window's opacity at `nowMs` (1 without a fade).
 float EvaluateMessageWindowFade(double nowMs);
 /// Sets the overlay opacity for the message frame (0 while hidden by a fade,

@@ -579,11 +579,11 @@ inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::s
   if (input == PlayInput::kSynthetic) {
     ProgramRun run;
     run.program = (work / "game" / "torvex").string();
+    run.args = args;
     run.extra_env = TestRunEnvironment(work, steps.string(), work / "captures");
     run.output = (work / output).string();
     run.seconds = 120;
     run.poll = std::move(poll);
-    run.args = args;
     return RunPlay(work, run);
   }
   const bool window_manager = input == PlayInput::kX11Openbox;

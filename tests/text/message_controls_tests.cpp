@@ -19,10 +19,13 @@
 #include "render/render_test_support.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
@@ -634,18 +637,20 @@ class BacklogViewTest : public MessageControlsTest {
     e.key = key;
     return e;
   }
-  // A click on row 0's jump button (entry 0, labelled), at (64 + 124, 22 + 50).
-  static void ClickFirstJumpButton() {
+  // A left click at a client point of the view.
+  static void ClickAt(int x, int y) {
     InputEvent down;
     down.kind = InputKind::kMouseDown;
     down.button = MouseButton::kLeft;
-    down.x = 64 + 130;
-    down.y = 22 + 55;
+    down.x = x;
+    down.y = y;
     InputEvent up = down;
     up.kind = InputKind::kMouseUp;
     BacklogUI::HandleInput(down);
     BacklogUI::HandleInput(up);
   }
+  // A click on row 0's jump button (entry 0, labelled), at (64 + 124, 22 + 50).
+  static void ClickFirstJumpButton() { ClickAt(64 + 130, 22 + 55); }
   // Opens the view and runs `inside` on its first idle pass, then closes it.
   void OpenWith(const std::function<void()>& inside) {
     SetBacklogViewIdleHookForTest([&] {
@@ -726,6 +731,42 @@ TEST_F(BacklogViewTest, AnEmptyBacklogDoesNotOpenAndMutedVoicesDoNotReplay) {
   EXPECT_FALSE(BacklogUI::ReplayVoice(0));
   GetSoundSettings().voices.clear();
   EXPECT_FALSE(BacklogUI::ReplayVoice(5));
+}
+
+// The row's voice button plays the line's voice at its character's volume
+// as the scene's vo would: the script's voice table (VoiceCharacter) times
+// the player's setting for the character, and nothing for a character
+// either of them mutes.
+TEST_F(BacklogViewTest, TheVoiceButtonFollowsTheScriptsVoiceTableAndThePlayersSetting) {
+  struct Case {
+    const char* what;
+    bool table_muted;
+    int table_volume;  // -1: not in the table
+    int player_volume;
+    int scale;  // the voice's character scale after the click; 77, as set before, when nothing plays
+  };
+  const Case cases[] = {{"muted by VoiceCharacter", true, -1, 100, 77},
+                        {"turned down to 30", false, 30, 100, 30},
+                        {"30 in the table, 50 by the player", false, 30, 50, 15},
+                        {"only the player's 50", false, -1, 50, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Backlog::Clear();
+    Backlog::SetPendingVoice("v/aki_01.ogg", "aki");
+    Fill(1);
+    GetPlayerVolumes().voice_characters.clear();
+    GetPlayerVolumes().voice_character_muted.clear();
+    if (c.table_muted) VoiceCharacter::SetMuted("aki", true);
+    if (c.table_volume >= 0) SetVoiceCharacterVolume("aki", c.table_volume);
+    GetSoundSettings().voices["aki"].volume = c.player_volume;
+    SetVoiceCharaScale(77);
+    OpenWith([] { ClickAt(64 + 130, 22 + 83); });  // row 0's voice button, at (64 + 124, 22 + 78)
+    EXPECT_EQ(GetVoiceCharaScale(), c.scale);
+  }
+  GetPlayerVolumes().voice_characters.clear();
+  GetPlayerVolumes().voice_character_muted.clear();
+  GetSoundSettings().voices.clear();
+  SetVoiceCharaScale(100);
 }
 
 // The player's config.logJump decides whether a row shows its jump button

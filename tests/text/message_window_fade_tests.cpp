@@ -68,6 +68,38 @@ TEST_F(MessageFadeTest, ShowingDuringAFadeOutContinuesFromTheCurrentOpacity) {
   EXPECT_EQ(GetMessageWindowState().visible, 1);
 }
 
+// Whoever shows or hides the window while it fades (a line, the player, a
+// screen) ends the fade where it is, except that a fade-in goes on through a
+// show; the window then stays as that caller set it.
+TEST_F(MessageFadeTest, ShowingOrHidingTheWindowEndsARunningFadeButAFadeInGoesOnThroughAShow) {
+  const struct {
+    const char* what;
+    bool fade_in;
+    bool set_visible;
+    bool still_fading;
+  } cases[] = {{"shown during a fade-out", false, true, false},
+               {"hidden during a fade-out", false, false, false},
+               {"shown during a fade-in", true, true, true},
+               {"hidden during a fade-in", true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMessageWindowFadeForTest();
+    SetMessageWindowVisible(!c.fade_in);
+    FadeMessageWindow(c.fade_in, 1000);
+    m_clock.AdvanceMs(250);
+    TickMessageWindowFade();
+    ASSERT_TRUE(IsMessageWindowFading());
+    SetMessageWindowVisible(c.set_visible);
+    EXPECT_EQ(IsMessageWindowFading(), c.still_fading);
+    const double now = static_cast<double>(NowMs());
+    EXPECT_FLOAT_EQ(EvaluateMessageWindowFade(now), c.still_fading ? 0.25f : 1.0f);
+    m_clock.AdvanceMs(1000);
+    TickMessageWindowFade();
+    EXPECT_FALSE(IsMessageWindowFading());
+    EXPECT_EQ(GetMessageWindowState().visible, c.set_visible ? 1 : 0);
+  }
+}
+
 TEST_F(MessageFadeTest, CurtainWithoutFadeOutIsHeldUntilCleared) {
   // Without a render core the overlay cannot be filled: false, yet held.
   EXPECT_FALSE(FadeToBlack(500, 0, 0));

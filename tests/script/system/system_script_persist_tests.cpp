@@ -506,5 +506,32 @@ TEST(Game2DSetUpTest, IdleWallShiftSwitchReadsSignedSecondsUpToAYear) {
   unsetenv("TORVEX_IC_TEST_WALL_SHIFT_S");
 }
 
+// Every full-language run hands the switch to the 2D host and says so in
+// the script debug log, sign and all; a switch that is not taken says
+// nothing.
+TEST_F(PersistTest, EveryScriptRunAnnouncesTheIdleWallShiftItTakes) {
+  const struct {
+    const char* text;
+    const char* line;  // nullptr: no announcement
+  } cases[] = {{"-3600", "[Game2D] テストの入口: 放置の壁の時計を -3600 秒ずらします\n"},
+               {"+120", "[Game2D] テストの入口: 放置の壁の時計を 120 秒ずらします\n"},
+               {"31536001", nullptr},
+               {"12a", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    setenv("TORVEX_IC_TEST_WALL_SHIFT_S", c.text, 1);
+    const std::size_t before = ReadDebugLog().size();
+    std::string output;
+    ASSERT_TRUE(m_engine->ExecuteString("// @torvex\nvar x = 1;", output)) << output;
+    const std::string log = ReadDebugLog().substr(before);
+    if (c.line != nullptr) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("テストの入口: 放置の壁の時計を"), std::string::npos) << log;
+    }
+  }
+  unsetenv("TORVEX_IC_TEST_WALL_SHIFT_S");
+}
+
 }  // namespace
 }  // namespace torvex::testing
