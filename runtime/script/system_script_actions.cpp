@@ -64,6 +64,15 @@ bool Confirm(std::string_view flag, const std::string& kind, const std::string& 
   return ShowConfirmDialog(GetDialogType(kind), kind, text_key);
 }
 
+// The load buttons of the message window and of the in-game menu bar, which
+// a game may keep disabled until there is something to load.
+void EnableLoadButtons(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    SetMessageButtonEnabled(name, true);
+    MenuBarSetButtonEnabled(name, true);
+  }
+}
+
 std::string LocalTimeText(const char* format) {
   const auto now = static_cast<std::time_t>(WallClockSeconds());
   std::tm local{};
@@ -472,7 +481,7 @@ void SystemScriptEngine::SuspendAction() {
   const auto vars = PlainScenarioVars(s.variables);
   SaveQuickResume(s.scriptPath, s.currentLabel, vars, s.currentIndex);
   SaveSuspend(s.scriptPath, s.currentLabel, vars, s.currentIndex);
-  Backlog::SaveToFile();
+  SaveBacklogAndReadMarks();
   ScenarioRunState& run = GetScenarioRunState();
   run.pendingReload.store(1, std::memory_order_release);
   if (run.loadFadeOutMs > 0) {
@@ -497,8 +506,8 @@ void SystemScriptEngine::BookmarkAction() {
     ShowNotify(Localize("bookmark.failed", "しおりを挟めませんでした"));
     return;
   }
-  Backlog::SaveToFile();
-  SetMessageButtonEnabled("load", true);
+  SaveBacklogAndReadMarks();
+  EnableLoadButtons({"load"});
   ShowNotify(Localize("bookmark.notify", "しおりを挟みました（ロード画面の「B」から読めます）"));
 }
 
@@ -514,9 +523,9 @@ void SystemScriptEngine::QuickSaveAction() {
   // The two files are apart: the backlog goes into the system save while the
   // worker flushes the slot's file.
   SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex, SlotSaves(),
-             [] { Backlog::SaveToFile(); });
+             [] { SaveBacklogAndReadMarks(); });
   DiagLog::Writef("[計測] quick save: 全体 %.2fms\n", static_cast<double>(RealNowUs() - started) / 1000.0);
-  for (const char* button : {"qload", "load"}) SetMessageButtonEnabled(button, true);
+  EnableLoadButtons({"qload", "load"});
 }
 
 void SystemScriptEngine::QuickLoadAction() {

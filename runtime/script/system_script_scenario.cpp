@@ -124,9 +124,7 @@ void SaveOnQuit(ScenarioScriptEngine& scenario, bool running = false) {
     DebugLog("[シナリオ] 中断位置: " + scenario.scriptPath + " *" + scenario.currentLabel + " index " +
              std::to_string(index) + "\n");
     SaveQuickResume(scenario.scriptPath, scenario.currentLabel, vars, index);
-    SystemSaveBatch one_write;
-    Backlog::SaveToFile();
-    VarSnapGlobal();
+    SaveBacklogAndReadMarks();
   }
   if (state.suspendRequested.load() != 0) {
     SaveSuspend(scenario.scriptPath, scenario.currentLabel, vars, index);
@@ -176,6 +174,12 @@ void ApplyPendingVisualState(const std::string* verb) {
 }
 
 }  // namespace
+
+void SaveBacklogAndReadMarks() {
+  SystemSaveBatch one_write;
+  Backlog::SaveToFile();
+  VarSnapGlobal();
+}
 
 void RunLoadFade(const std::vector<std::uint8_t>& visual) {
   // A background movie the saved screen plays has its library loaded during

@@ -56,6 +56,9 @@ void ClearDrawCanvas();
 /// writes it on its way out (raises the quit request first); nothing when
 /// no scenario runs.
 void SaveRunningScenarioOnQuit(SystemScriptEngine& engine);
+/// Writes the backlog, the read marks and the global variable snapshots to
+/// the system save in one write (a quick save, a bookmark, a suspend, a quit).
+void SaveBacklogAndReadMarks();
 /// The end-of-scenario title return.
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason);
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);

@@ -19,6 +19,7 @@
 #include "runtime/api/host/drawing_helpers.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_images.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/title_screen.h"
@@ -27,6 +28,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/effects/effect_settings.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/battle_shatter.h"
@@ -920,6 +922,31 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   EXPECT_FALSE(GetStaffRollState().running);
   RebuildSystemUiSprites();
   EXPECT_TRUE(m_target.Drawn().empty());
+}
+
+// The title comes up in a neutral view: a tint and a quake the story left
+// running are gone from the frame the title is drawn in (the scaler takes the
+// render core's colour values for the whole frame, the title included).
+TEST_F(Pictures, TheTitleComesUpWithoutTheStorysTintOrQuake) {
+  WritePng("title_bg.png", 1280, 720);
+  GetHostScreen().surroundings.hasMainWindow = [] { return true; };
+  ASSERT_TRUE(TitleSetBackground("title_bg"));
+  ASSERT_TRUE(Call("Effect", "setColorAdjust", {Num("0.25"), Num("1.5"), Num("0.2")}));
+  ColorAdjustTo(0.25, 1.5, 0.2, 0.8, 0);
+  StartScreenQuake(60000, 12, 0, 1);
+  TickAnimations(0.0);
+  ASSERT_FLOAT_EQ(GetRenderCore().GetColorAdjust().sepia, 0.8f);
+  ASSERT_TRUE(GetScreenCameraExtras().shake.on);
+
+  ASSERT_TRUE(ShowTitle());
+  const ColorAdjustSettings shown = GetRenderCore().GetColorAdjust();
+  EXPECT_FLOAT_EQ(shown.brightness, 0.0f);
+  EXPECT_FLOAT_EQ(shown.contrast, 1.0f);
+  EXPECT_FLOAT_EQ(shown.saturation, 1.0f);
+  EXPECT_FLOAT_EQ(shown.sepia, 0.0f);
+  EXPECT_FALSE(GetScreenCameraExtras().shake.on);
+  TitleHide();
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 // A roll started from a title button (the title still shown) draws above

@@ -10,11 +10,13 @@
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/render/frame_composition.h"
@@ -247,8 +249,12 @@ bool ShowTitle() {
   EndTitleHoldOff();
   if (!t.showing && t.coversScene) HoldParticlesForTitle();
   t.showing = true;
+  // The title is shown in a neutral view: no blend, camera, tint or quake
+  // the story left behind.
   GetHostScreen().blendMode = 0;
   GetCameraTween() = CameraTween{};
+  ColorAdjustTo(0.0, 1.0, 1.0, 0.0, 0);
+  StartCameraShake(0, 0.0f, 0, 0);
   TickAnimations(0.0);
   t.showStartMs = HostClockMs();
   DebugOut("[Title] Show() called\n");

@@ -28,11 +28,13 @@
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/quick_save_services.h"
+#include "runtime/save/read_flags.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_files.h"
+#include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/slots/slot_series.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_scenario.h"
@@ -552,6 +554,56 @@ TEST_F(ActionTest, OpenSaveFolderOpensOnlyTheSaveFolder) {
   ASSERT_EQ(launcher.opened.size(), 1u);
   EXPECT_EQ(launcher.opened[0], CanonicalExistingPath(GetSaveFolderPath()));
   EXPECT_TRUE(std::filesystem::is_directory(launcher.opened[0]));
+}
+
+// A quick save and a bookmark keep what the player has read with the backlog
+// (a crash after them loses no read mark), and they give the load buttons
+// back on the message window and on the in-game menu bar alike, which a game
+// keeps disabled while there is nothing to load.
+TEST_F(ActionTest, AQuickSaveAndABookmarkKeepTheReadMarksAndEnableTheLoadButtonsOfWindowAndBar) {
+  SetMaxSaveSlots(20);
+  SetSaveSeries("quicksave", 3, 2);
+  SetSaveSeries("bookmark", 5, 2);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  UserConfig::Instance().SetDialogFlag("qsave", false);
+  MenuBarLook& bar = GetMenuBarLook();
+  const std::vector<MenuBarButton> bar_before = bar.buttons;
+  const struct {
+    const char* action;
+    std::vector<std::string> enabled;
+  } cases[] = {{"qsave", {"qload", "load"}}, {"bookmark", {"load"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    ClearMessageButtons();
+    bar.buttons.clear();
+    for (const char* name : {"qload", "load", "config"}) {
+      MessageWindowButton window_button;
+      window_button.name = name;
+      window_button.enabled = 0;
+      GetMessageWindowState().buttons.push_back(window_button);
+      MenuBarButton button;
+      button.actionId = name;
+      button.enabled = false;
+      bar.buttons.push_back(button);
+    }
+    const std::string record = std::string("line of ") + c.action;
+    ReadFlags::MarkRead("scenario/ch1", record);
+    const InAStory story(m_scenario.get());
+    m_engine->OnMessageWindowAction(c.action);
+
+    std::vector<std::uint64_t> saved;
+    ASSERT_TRUE(LoadReadFlags(&saved));
+    EXPECT_NE(std::find(saved.begin(), saved.end(), ReadFlags::Key("scenario/ch1", record)), saved.end());
+    for (std::size_t i = 0; i < bar.buttons.size(); ++i) {
+      const std::string& name = bar.buttons[i].actionId;
+      const bool on = std::find(c.enabled.begin(), c.enabled.end(), name) != c.enabled.end();
+      EXPECT_EQ(GetMessageWindowState().buttons[i].enabled != 0, on) << name;
+      EXPECT_EQ(bar.buttons[i].enabled, on) << name;
+    }
+  }
+  bar.buttons = bar_before;
+  ClearMessageButtons();
+  ClearSaveSeriesForTests();
 }
 
 // The quick save's confirmation shows the newest quick save of its series;
