@@ -14,12 +14,15 @@ initialisation. A use in tests/ counts for nothing. Two kinds of hit, one line e
     (the other half of two copies of one setting, or a flag only tests set).
 
 A use is
-- a write: the left side of "=" (or a class type's operator=);
-- a read and a write: a compound assignment, "++" and "--", its address taken (a pointer to it, also a pointer to
-  member), a reference to non-const bound to it (an argument, a reference variable, a range-for's loop variable, a
-  returned reference), a non-const member function called on it, an argument of a call the compiler cannot resolve
-  (a template's dependent call). A read of a save's field to write it and a write of it from a save therefore count
-  as a read and a write, like any other;
+- a write: the left side of "=" (or a class type's operator=); an increment, a decrement or a compound assignment
+  whose result nothing takes ("++n;", "flags |= f;"; "id = ++next" lets the value out: a read and a write); a
+  modifier of a standard container or string whose result nothing takes (push_back, emplace_back, insert, erase,
+  clear, assign, resize, reserve and the like), and an element of one that is only assigned ("m[k] = v");
+- a read and a write: its address taken (a pointer to it, also a pointer to member), a reference to non-const bound
+  to it (an argument, a reference variable, a range-for's loop variable, a returned reference), any other non-const
+  member function called on it (swap, extract; std::exchange takes a reference), an argument of a call the compiler
+  cannot resolve (a template's dependent call). A read of a save's field to write it and a write of it from a save
+  therefore count as a read and a write, like any other;
 - an initialisation: its default member initialiser, a constructor's initialiser list, an aggregate's braced
   initialiser. For (b), an aggregate's element and a constructor's initialiser that takes a value (a parameter,
   another member, a call) count as an assignment; one that gives a constant is the default again;
@@ -28,6 +31,20 @@ A use is
   turned into a pointer to raw bytes (memcpy, a GPU upload, a file's header) reads every field of the structure, and
   writes them when the bytes are not const; a defaulted comparison reads every field.
 
+A use counts only in code that runs for a player. The check builds the call graph of every unit (a call, an address
+taken or a function handed on is an edge from the function it is in; a lambda and a local class belong to the
+function around them; a call the compiler cannot resolve, and a template's instance, reach every function of the
+name; a call of a virtual function reaches its overrides, and an override of a base a template names by its
+parameter is reached with every function of its name) and follows it from the programs' roots: each program's main,
+what a shared library exports (visibility "default"; TORVEX_PROGRAM_EXPORTS in CMakeLists.txt), the overrides of
+virtual functions declared outside the walked folders (the toolkit's event handlers), __attribute__((constructor))
+and ((destructor)) functions, what a static initialiser or a default member initialiser names, every constructor,
+destructor and operator, and the methods the language calls by name (begin, end, get, ...). A use in a function it
+does not reach does not happen; a read in a function reached only through a script call's answer (anything an
+expression query calls, and an accessor called inside the arguments of ApiCall's methods: a const method or a
+function named Get..., Is..., Has..., Find...) is a getter's read. A guard (a type of the project's with a
+destructor, a smart pointer, a thread, a lock, or a standard container of them) acts by living.
+
 Constants, references and unions are left out of (b); a static whose initialiser computes its value is initialised
 with a value. A member that a template reaches by a name the compiler cannot resolve counts as read and written.
 The few values that are kept on purpose are listed below (KEPT) with the reason; a hit of either kind that the list
@@ -35,6 +52,7 @@ does not hold fails the check.
 
     check_value_use.py --build build              # the check (exit 1 on a hit, 2 when a unit does not parse)
     check_value_use.py --self-test                # the fixture tests/ci/fixtures/value_use must give its hits
+    check_value_use.py --build build --unreached  # also the functions nothing running for a player calls
 """
 
 import argparse
@@ -72,9 +90,6 @@ KEPT = {
     "torvex::tac::TacticsCursor::edgeMargin": ("the board cursor's default; nothing changes it", None),
     "torvex::tac::TacticsCursor::dragDistance": ("the board cursor's default; nothing changes it", None),
     "torvex::tac::TacticsCursor::longPressTime": ("the board cursor's default; nothing changes it", None),
-    "torvex::SystemScriptEngine::currentScope": (
-        "the engine keeps one scope alive for its whole life, shared by globalScope and currentScope", None),
-    "torvex::ScriptRuntime::VariableScope::parent": ("the enclosing scope, empty for the global scope, the only one", None),
     "torvex::SystemSaveSmokeHooks::before_step": (
         "fault injection between the smoke test's steps; the program runs them one after another", None),
     # 2D host, genres, plug-ins and binding
@@ -171,7 +186,8 @@ KEPT = {
     "torvex::tac::TacAiDecision::hurried": (
         "whether the decision was made in hurried mode, kept with it", None),
     "torvex::tac::TacticsBattleMenu::save_allowed": (
-        "the save item's enabled mark; the host always allows saving from the battle menu", None),
+        "the save item's enabled mark as the menu was opened with it (the host's CanSaveNow); the menu acts on the "
+        "item's own enabled flag, set from the same value", None),
     "torvex::tac::BoardEvent::unit": (
         "the index of the unit a board event concerns, kept with its text; the host acts on the text", None),
     "torvex::tac::MoveRules::side": (
@@ -301,7 +317,6 @@ KEPT = {
     "torvex::ScenarioScriptEngine::autosaveIndex": (
         "the last auto-save history entry's statement index, kept with its command count", None),
     "torvex::StaffRollLayout::running": ("whether the staff roll runs, which scripts ask (StaffRoll.isRunning)", None),
-    "torvex::TipEntry::reading": ("the word's reading, which the game's own glossary screen asks and shows", None),
     "torvex::ScriptExpr::optional": (
         "set by the parser for ?.; a member of null or undefined reads as undefined with . as well", None),
     "torvex::ScriptClass::baseName": (
@@ -456,18 +471,6 @@ KEPT = {
         None),
     "torvex::sysgfx::SystemTextStyle::shadowY": (
         "a style option of the text backend; its one caller, the transition caption, leaves it off",
-        None),
-    "torvex::RenderCore::Retired::resource": (
-        "false hit: an owner kept for its lifetime: it holds the texture until the GPU fence passes",
-        None),
-    "torvex::RenderCore::UploadInFlight::list": (
-        "false hit: an owner kept for its lifetime: it holds the upload's list until the GPU fence passes",
-        None),
-    "torvex::RenderCore::UploadInFlight::upload": (
-        "false hit: an owner kept for its lifetime: it holds the staging buffer until the GPU fence passes",
-        None),
-    "torvex::RenderCore::InFlight::refs": (
-        "false hit: an owner kept for its lifetime: it holds a drawn frame's textures until the GPU fence passes",
         None),
     "torvex::RenderCoreScaler::CallInfo::thread_count": (
         "what the last draw call did, for tests and diagnostics; the frame reads the rest of the record",
@@ -756,6 +759,240 @@ KEPT = {
         "false hit: its default member initialiser calls IsMainLoopTicking() at every construction, so it holds the "
         "loop's state at the handler's start, which the destructor puts back; the check counts such an initialiser "
         "as the constant default", None),
+    # uses that only go back into the value, and reads that only tests or a script's answer reach
+    "torvex::g_device_start_fails": ("a test seam; false: the audio device opens as the system lets it", None),
+    "torvex::g_refuse_loop_before_play": (
+        "a test seam; false: a loop that begins before the play start is accepted", None),
+    "torvex::DebugCapture::State::Buffer::text": (
+        "what a debug capture collected; only tests read it (Text, Contains)", None),
+    "torvex::g_fault_hook": ("a test seam; no fault: every file call goes to the system", None),
+    "torvex::g_read_observer": ("a test seam; none: a file read is reported to nobody", None),
+    "torvex::vulkan_internal::VulkanQueryHeap::pool": ("a GPU query heap's pool; only tests make query heaps", None),
+    "torvex::vulkan_internal::VulkanDevice::pipeline_statistics": (
+        "the device's query features, read when a query heap is made, which only tests do", None),
+    "torvex::vulkan_internal::VulkanDevice::occlusion_precise": (
+        "the device's query features, read when a query heap is made, which only tests do", None),
+    "torvex::vulkan_internal::VulkanDevice::validation_base": (
+        "the validation message count at the device's start; only tests ask the count since", None),
+    "torvex::IniDocument::m_path": ("the file an ini document was read from; only tests ask it (path)", None),
+    "torvex::LargeBuffer::m_size": ("the buffer's size; only tests ask it (Size)", None),
+    "torvex::g_launcher": ("a test seam; null: a program is started through the desktop's launcher", None),
+    "torvex::t_last_error": (
+        "the last module loading error; only tests ask it (LastModuleError), the loader logs its own", None),
+    "torvex::g_painted_driver": ("a test seam; empty: a painted dialog is worked by the player", None),
+    "torvex::QtPaintedDriver::m_dialog": (
+        "the painted dialog's test driver's own record; only tests install the driver", None),
+    "torvex::QtPaintedDriver::m_buttons": (
+        "the painted dialog's test driver's own record; only tests install the driver", None),
+    "torvex::g_folder_overridden": ("a test seam; unset: the shader cache lies in its normal folder", None),
+    "torvex::g_folder_for_test": ("a test seam; unset: the shader cache lies in its normal folder", None),
+    "torvex::ShownDialog::items": (
+        "what an information window shows, handed to the test hook, which alone reads it; the window shows its "
+        "own", None),
+    "torvex::g_open_file_hook": (
+        "a test seam; none: the system's open-file dialog, where the player picks the file", None),
+    "torvex::g_shown_hook": (
+        "a test seam; none: each information window is shown on the screen and stays until the player closes "
+        "it", None),
+    "txmovie::MfFrameStore::m_conversions": ("a count of frame conversions; only tests ask it (Conversions)", None),
+    "txmovie::g_table": ("a test seam; empty: a stream's kind is told by the built-in table of check bytes", None),
+    "veltheora::OggTheoraDemuxer::stopAtDataEnd_": (
+        "a test seam; false: the demuxer reads on past the end of the data", None),
+    "veltheora::MaskAnimation::active": (
+        "whether the mask animation runs; only tests ask it (maskAnimationActive), the animation runs by its "
+        "times", None),
+    "velaudio::g_observer": ("a test seam; none: the audio library's debug lines go to its log only", None),
+    "velaudio::g_has_observer": ("a test seam; none: the audio library's debug lines go to its log only", None),
+    "velaudio::FadeController::m_curve": ("set only by tests; every fade the program starts is linear", None),
+    "velaudio::OpusDecoder::m_wrap_count": ("a count of loop wraps; only tests ask it (wrap_count)", None),
+    "velaudio::OpusCallbacks::last_event": ("the last event the player fired; only tests ask it (last_event)", None),
+    "velaudio::PcmOutput::Notify::m_owner": (
+        "the device-change notice's owner; no device-change notice comes on this platform", None),
+    "velaudio::VorbisDecoder::m_path": ("the file the decoder read; only tests ask it (path)", None),
+    "torvex::ModalWaitSurroundings::clientHeight": (
+        "a test seam; 0 x 0: a modal wait maps into the main window's client area", None),
+    "torvex::ModalWaitSurroundings::clientWidth": (
+        "a test seam; 0 x 0: a modal wait maps into the main window's client area", None),
+    "torvex::HostSurroundings::compositionHeight": ("a test seam; 0 x 0: the client size is the main window's", None),
+    "torvex::HostSurroundings::compositionWidth": ("a test seam; 0 x 0: the client size is the main window's", None),
+    "torvex::HostSurroundings::clock": ("a test seam (a clock); empty: the engine's steady clock", None),
+    "torvex::MessageTextCache::m_last": (
+        "what the last draw of the text cache did; only tests ask it (LastDrawn)", None),
+    "torvex::g_host": ("a test seam; null: the screen objects' own registry host", None),
+    "torvex::g_set_by_script": ("whether a script set the start-up dialog switch; only tests ask it", None),
+    "torvex::g_store": ("a test seam; null: the engine's own variable store", None),
+    "torvex::g_glide_frame_wait": ("a test seam; empty: a glide frame waits for the next frame of the window", None),
+    "torvex::g_cost_for_test": ("a test seam; -1: the title rebuild's measured cost", None),
+    "torvex::TitlePreloadQueue::decoder": ("a test seam; empty: a picture is decoded by the image loader", None),
+    "torvex::TitlePreloadQueue::budgetClock": ("a test seam (a clock); empty: the steady clock", None),
+    "torvex::TitlePreloadQueue::movieProbe": ("a test seam; empty: the movie layer says whether a movie plays", None),
+    "torvex::TitleState::hideCount": ("wired by the choice wait", None),
+    "torvex::g_safe_virtual_fullscreen": (
+        "stored only; the flag a script sets is answered back and changes nothing", None),
+    "torvex::ConfigState::m_window_defaults_applied": (
+        "whether the window defaults were applied; only tests ask it (WindowDefaultsApplied)", None),
+    "torvex::LogState::max_bytes": ("a test seam; the normal size bound of torvex_debug.log", None),
+    "torvex::LogFile::directory": ("a test seam; empty: torvex_diag.log lies in the program's folder", None),
+    "torvex::LogFile::max_bytes": ("a test seam; the normal size bound of torvex_diag.log", None),
+    "torvex::EngineRandom::m_pcg_seed": ("the random source's seed; only tests ask it (PcgSeedValue)", None),
+    "torvex::g_exe_override": ("a test seam; empty: the program's own folder, where the game's data lies", None),
+    "torvex::ImageWindow::offset_x": (
+        "the separate image window; nothing in the program opens it (Open), so following and lowering it find "
+        "it closed", None),
+    "torvex::ImageWindow::offset_y": (
+        "the separate image window; nothing in the program opens it (Open), so following and lowering it find "
+        "it closed", None),
+    "torvex::ImageWindow::m_window": (
+        "the separate image window; nothing in the program opens it (Open), so following and lowering it find "
+        "it closed", None),
+    "torvex::g_long_work_clock": ("a test seam (a clock); real time (steady_clock)", None),
+    "torvex::g_engine_clock": ("the engine clock's seconds; only tests ask it (GetEngineClockSeconds)", None),
+    "torvex::g_tickers": (
+        "the animation timer's tickers; nothing in the program adds one (AddTicker), so its tick runs none", None),
+    "torvex::g_next_ticker_id": (
+        "the animation timer's tickers; nothing in the program adds one (AddTicker), so its tick runs none", None),
+    "torvex::g_folder": ("a test seam; empty: the start-up prefetch list lies in the program's folder", None),
+    "torvex::g_previous": ("the prefetch list of the previous start; only tests ask it", None),
+    "torvex::g_forced_distribution": ("a test seam; unset: the build kind follows the program's own files", None),
+    "torvex::g_hook": ("a test seam; none: the engine's confirmation dialog", None),
+    "torvex::g_look_hook": ("a test seam; none: the engine's confirmation dialog of the look asked", None),
+    "torvex::g_update_exe_folder_override": ("a test seam; empty: the program's own folder", None),
+    "torvex::g_update_clock": ("a test seam (a clock); empty: the steady clock", None),
+    "torvex::g_exe_hash_reads": ("a count of the program file's hash reads; only tests ask it", None),
+    "torvex::FxShapeCache::m_hits": ("a count of the shape cache's hits; only tests ask it (Hits)", None),
+    "torvex::rpg::RpgFormulaSimpleHost::divisionByZeroCount": (
+        "a count of divisions by zero in formulas, kept for tests; a formula answers 0 for one", None),
+    "torvex::Game2DScriptBinding::Registry::m_order": (
+        "the order names were bound in; only tests ask it (Names), calls look names up", None),
+    "torvex::Game2DHost::Impl::scriptDefaultBurst": (
+        "whether a script defined the default burst; only tests ask it", None),
+    "torvex::Game2DHost::Impl::recorder": (
+        "a test seam; null: the host steps live input, with no recorder in between", None),
+    "torvex::Game2DRecorder::m_lastWritten": ("what the last recorded run wrote; only tests ask it", None),
+    "torvex::Game2DRecorder::m_lastGameHash": ("what the last recorded run wrote; only tests ask it", None),
+    "torvex::CsvRecordsSink::records": (
+        "the sink of SplitCsvRecords, which only tests call; the table reader parses records its own way", None),
+    "torvex::CsvRecordsSink::lines": (
+        "the sink of SplitCsvRecords, which only tests call; the table reader parses records its own way", None),
+    "torvex::DataTableCache::m_maxHeldBytes": (
+        "a test seam; 268435456 bytes (256 MiB): the most memory the tables a 2D game read take together", None),
+    "torvex::Game2DDebugOverlay::m_drawCount": (
+        "a count of the overlay's draws, kept for diagnostics; nothing reads it", None),
+    "torvex::Game2DDebugOverlay::m_linesChanged": (
+        "a count of the overlay's changed lines, kept for diagnostics; nothing reads it", None),
+    "torvex::UiTextCache::m_layoutsTotal": ("a count of text layouts; only tests ask it (LayoutsTotal)", None),
+    "torvex::TileMapTileset::codeRanges": (
+        "a tileset's code ranges as the map text gives them; the reader keeps them and only tests read them", None),
+    "torvex::WorldStepQueue2D::steps": (
+        "the count of fixed steps a 2D mode's world took since it was cleared; only tests ask it "
+        "(ModeWorldQueue)", None),
+    "torvex::GenreModeHostRecord::m_begun": (
+        "the genre host's record of its begin, resets and releases; only tests ask it", None),
+    "torvex::GenreModeHostRecord::m_begins": (
+        "the genre host's record of its begin, resets and releases; only tests ask it", None),
+    "torvex::GenreModeHostRecord::m_releases": (
+        "the genre host's record of its begin, resets and releases; only tests ask it", None),
+    "torvex::GenreModeHostRecord::m_resets": (
+        "the genre host's record of its begin, resets and releases; only tests ask it", None),
+    "torvex::rpg::FieldWorld2D::npcsUpdated": ("a count of the NPCs the last update moved, kept for tests", None),
+    "torvex::game2d::Game2DRpgHost::message": (
+        "the message scene's text, kept with the host's state; the popup window shows its own copy", None),
+    "torvex::rpg::RpgBattleScreen::eventsShown": ("a count of the battle events shown, kept for tests", None),
+    "torvex::tac::TacticsAi::m_clock": ("a test seam (a clock); empty: the steady clock", None),
+    "torvex::tac::TacticsAi::m_side": (
+        "the side the AI plays; only tests ask it (Side), the host asks for the side it steps", None),
+    "torvex::tac::TacticsBattleLog::shown_count": ("a count of the log lines shown, kept for tests", None),
+    "torvex::tac::TacticsUnitSprites::m_resolutions": (
+        "a count of sprite resolutions; only tests ask it (Resolutions)", None),
+    "torvex::CursorState::hoverName": (
+        "the hover cursor's name, answered to scripts; the cursor shown is set with it at once", None),
+    "torvex::CursorState::nameVersion": ("a count of hover cursor changes; only tests ask it", None),
+    "torvex::PointerState::lastDesignX": (
+        "the last pointer place in design units, answered to scripts when the window gives none", None),
+    "torvex::PointerState::lastDesignY": (
+        "the last pointer place in design units, answered to scripts when the window gives none", None),
+    "torvex::GetTextBuffer::buffer": ("the buffer the text a script asks for is answered from", None),
+    "torvex::g_bg_movie_starts": ("a count of background movie starts; only tests ask it (StartCount)", None),
+    "torvex::MovieDllBinding::m_watchdog_ms": ("a test seam (a timing); 5000 ms for a movie start", None),
+    "torvex::MovieDllBinding::m_worker_wait_ms": ("a test seam (a timing); 2000 ms for the worker to end", None),
+    "torvex::MovieDllBinding::m_host_window": ("a test seam; the main window's handle and size", None),
+    "torvex::MovieOverlay::OverlayPumpState::path": (
+        "the movie the overlay last copied a frame of; only tests ask it", None),
+    "torvex::MoviePlaybackState::seekTarget": (
+        "what the movie position answer holds to after a seek; only the position a script asks reads it", None),
+    "torvex::MoviePlaybackState::seekDeadline": (
+        "what the movie position answer holds to after a seek; only the position a script asks reads it", None),
+    "torvex::MoviePlaybackState::lastLoggedDuration": (
+        "the duration last logged, so that the duration a script asks is logged once a change", None),
+    "torvex::BgmLoopData::m_loader": ("a test seam; null: the loop table is read by the loop data script", None),
+    "torvex::g_plugin_picture_changed": (
+        "raised when a plug-in's picture changes; only tests take it (TakePluginPictureChanged)", None),
+    "torvex::ImageLoaderCache::decodes": ("a count of picture decodes; only tests ask it", None),
+    "torvex::g_test_gpu_device": ("a test seam; null: the render core's own device", None),
+    "torvex::LoaderState::exe_folder_for_test": (
+        "a test seam; empty: plug-ins are looked for in the program's folder", None),
+    "torvex::SteamBridgeRecord::pump_count": (
+        "a count of callback pumps, kept for diagnostics; nothing reads it", None),
+    "torvex::g_test_target": ("a test seam; null: the render core's composed frame", None),
+    "torvex::GraphicsManager::m_filter_mode": (
+        "the filter mode set; only tests ask it (FilterMode), the render core takes its own", None),
+    "torvex::preload::ImagePreloadStore::m_decoding": (
+        "whether the preload worker decodes; only tests wait on it (WaitIdle)", None),
+    "torvex::RenderCore::m_frame_partial": (
+        "whether the last frame was drawn in part; only tests ask it (LastFramePartial)", None),
+    "torvex::RenderCore::m_partial_frames": ("a test seam; off: every frame is drawn in full", None),
+    "torvex::RenderCore::m_present_override": ("a test seam; empty: a frame is presented on the swap chain", None),
+    "torvex::RenderCore::m_last_list": ("the last frame's draw list; only tests ask it", None),
+    "torvex::g_base_folder_for_test": ("a test seam; empty: the shader sources lie beside the program", None),
+    "torvex::TextureReleaseEntry::deviceGeneration": (
+        "nothing in the program queues a texture release (QueueTextureRelease only tests call), so the flush "
+        "finds none", None),
+    "torvex::SaveBackupState::keptPath": (
+        "the kept backup's path, answered to scripts (the save backup's kept path); nothing else reads it", None),
+    "torvex::BoundingBox3::min_x": ("a bounding box only ExtendBoundingBox builds, which only tests call", None),
+    "torvex::BoundingBox3::min_y": ("a bounding box only ExtendBoundingBox builds, which only tests call", None),
+    "torvex::BoundingBox3::min_z": ("a bounding box only ExtendBoundingBox builds, which only tests call", None),
+    "torvex::BoundingBox3::max_x": ("a bounding box only ExtendBoundingBox builds, which only tests call", None),
+    "torvex::BoundingBox3::max_y": ("a bounding box only ExtendBoundingBox builds, which only tests call", None),
+    "torvex::BoundingBox3::max_z": ("a bounding box only ExtendBoundingBox builds, which only tests call", None),
+    "torvex::SaveLocationState::program_folder_override": ("a test seam; empty: the program's own folder", None),
+    "torvex::g_notice_box": ("a test seam; none: the platform's message box tells the player of the fallback", None),
+    "torvex::g_tamper_hook": (
+        "fault injection for the save container's tests; none: a written container is left as it is", None),
+    "torvex::SectionedText::m_dropped_nul_lines": ("a count of lines dropped for a zero byte; only tests ask it", None),
+    "torvex::g_replay_ops": ("a test seam; the services that replay the saved screen into the render core", None),
+    "torvex::g_ops": ("a test seam; the table that calls the message window, choice and screen services", None),
+    "torvex::g_pass_hook": ("a test seam; none: a wait's pass pumps the window messages only", None),
+    "torvex::g_frame_hook": ("a test seam; none: a transition frame pumps the window messages only", None),
+    "vk3d::PassTimes3D::ms": ("the last frame's GPU pass times; only tests ask them (LastPassTimes)", None),
+    "vk3d::PassTimes3D::fragments": ("the last frame's GPU pass times; only tests ask them (LastPassTimes)", None),
+    "vk3d::PassTimes3D::primitives": ("the last frame's GPU pass times; only tests ask them (LastPassTimes)", None),
+    "vk3d::PassTimes3D::samples": ("the last frame's GPU pass times; only tests ask them (LastPassTimes)", None),
+    "vk3d::Dx12Renderer3D::m_quality_query": (
+        "a test seam; empty: the device answers its own multisample quality", None),
+    "torvex::g_character_override": (
+        "a test seam; null: the character pictures load through the part image loader", None),
+    "torvex::StaffRollLayout::ending_loaded": (
+        "what the staff roll's layout loaded, read to fit the roll's speed a script asks", None),
+    "torvex::StaffRollLayout::fade_out_loaded": (
+        "what the staff roll's layout loaded, read to fit the roll's speed a script asks", None),
+    "torvex::g_services": ("a test seam; the music channel's own position and stop", None),
+    "torvex::g_array_cap": ("a test seam; the normal cap of a script array's items", None),
+    "torvex::g_member_cap": ("a test seam; the normal cap of an object's members", None),
+    "torvex::g_worker_limit": ("a test seam; 0: as many mount workers as the machine has cores, at most 8", None),
+    "torvex::g_pack_key_iterations_for_testing": ("a test seam; 0: the pack key's full number of iterations", None),
+    "torvex::ScriptEnvelope::m_error_code": (
+        "the last error's code; only tests ask it (last_error_code), the caller gets the error text", None),
+    "torvex::g_observer": ("a test seam; none: the warm pass reports to nobody", None),
+    "torvex::g_exe_override": ("a test seam; empty: the program's own folder, where the game's data lies", None),
+    "torvex::g_test_client_h": ("a test seam; 0 x 0: the backlog maps into the main window's client area", None),
+    "torvex::g_test_client_w": ("a test seam; 0 x 0: the backlog maps into the main window's client area", None),
+    "torvex::g_idle_hook": ("a test seam; none: the backlog's modal loop pumps the window messages only", None),
+    "torvex::MessageWindowState::hideCounter": ("wired by the choice wait", None),
+    "torvex::FadeState::fadeNesting": ("wired by the choice wait", None),
+    "torvex_tools::settings::g_vsync_adapter_lister": (
+        "a test seam; none: the GPU adapters the Vulkan loader lists", None),
+    "torvex_tools::settings::g_backup_clock": ("a test seam (a clock); empty: the local time names the backup", None),
 }
 # What the script reference (docs/script-objects.md) says of a method that stores a kept value: it says so.
 KEPT_ROW_WORDS = re.compile(r"stored only|changes nothing")
@@ -810,7 +1047,31 @@ RECORDS = {K_STRUCT, K_UNION, K_CLASS, K_CLASS_TEMPLATE, K_PARTIAL_SPEC}
 SCOPES = {K_NAMESPACE, K_LINKAGE_SPEC}
 
 NONE, READ, WRITE, RW = 0, 1, 2, 3
+DISCARD = 4  # an expression statement's value, which nothing uses
 CALL = 5  # read to be called: a hook or a function pointer that is run acts wherever it is run
+UNUSED = (NONE, DISCARD)
+K_OVERLOADED_DECL_REF = 49
+K_COMPOUND_STMT, K_LABEL_STMT, K_CASE_STMT, K_DEFAULT_STMT = 202, 201, 203, 204
+K_IF_STMT, K_SWITCH_STMT, K_WHILE_STMT, K_DO_STMT, K_FOR_STMT = 205, 206, 207, 208, 209
+K_UNEXPOSED_ATTR, K_OVERRIDE_ATTR, K_VISIBILITY_ATTR = 400, 405, 417
+COMPOUND_OPS = {"operator+=", "operator-=", "operator*=", "operator/=", "operator%=", "operator&=", "operator|=",
+                "operator^=", "operator<<=", "operator>>=", "operator++", "operator--"}
+# The standard containers and strings, and the modifiers that only put into them or take out of them.
+CONTAINERS = {"vector", "deque", "list", "forward_list", "map", "multimap", "set", "multiset", "unordered_map",
+              "unordered_multimap", "unordered_set", "unordered_multiset", "basic_string", "queue", "stack",
+              "priority_queue", "optional", "array", "bitset"}
+MODIFIERS = {"push_back", "emplace_back", "push_front", "emplace_front", "pop_back", "pop_front", "push", "pop",
+             "emplace", "emplace_hint", "insert", "insert_or_assign", "try_emplace", "erase", "clear", "assign",
+             "resize", "reserve", "shrink_to_fit", "append", "replace", "reset", "fill", "set", "remove", "remove_if",
+             "unique", "sort", "reverse"}
+# What a modifier's result is when it is only written through: an element to be assigned.
+ELEMENT_ACCESS = {"operator[]", "at", "front", "back"}
+# Standard types that act by living, and the ones that hold what they are given.
+LIVING = {"unique_ptr", "shared_ptr", "thread", "jthread", "lock_guard", "unique_lock", "scoped_lock", "shared_lock"}
+HOLDERS = CONTAINERS | {"pair", "tuple", "variant"}
+# Methods the language and the standard library call by their name alone (a range-for, a structured binding).
+ACCESSOR = re.compile(r"(Get|Is|Has|Find)[A-Z_]")
+PROTOCOL = {"begin", "end", "cbegin", "cend", "rbegin", "rend", "get", "swap", "size", "data"}
 # Event kinds a worker sends back.
 EV_READ, EV_WRITE, EV_WRITE_READ, EV_SET_INIT, EV_CALL, EV_ANSWER = "r", "w", "rw", "i", "c", "ra"
 
@@ -837,6 +1098,16 @@ class Walker:
         self.walked_tops = set()
         self.errors = []
         self.answering = 0  # inside the arguments of a script call's answer (ApiCall's methods)
+        # The call graph: the function whose body is walked ("" outside any: an initialiser), the functions defined,
+        # the references from one to another (a call, an address taken, a function handed on), the names a call
+        # the compiler cannot resolve gives, and the functions that run with nothing in the walked code calling them.
+        self.fn = ""
+        self.fn_keys = {}
+        self.fn_defs = {}  # key -> (file, line)
+        self.edges = set()  # (from, to, "a" acting or "g" into a script call's answer)
+        self.name_edges = set()  # (from, name, kind)
+        self.roots = set()
+        self.exports = set()
 
     # --- places -------------------------------------------------------------------------------------------------
     def rel(self, f):
@@ -913,12 +1184,31 @@ class Walker:
         return key or None
 
     def guard_type(self, t, depth=0):
-        """A type of the project's with a destructor of its own, or holding one: it acts by living (a guard)."""
-        rec = t.get_canonical().get_declaration()
+        """A type of the project's with a destructor of its own, or holding one, a smart pointer, a thread, a lock,
+        or a standard container of them: it acts by living (a guard)."""
+        t = t.get_canonical()
+        while t.kind.name in ("CONSTANTARRAY", "INCOMPLETEARRAY"):
+            t = t.get_array_element_type().get_canonical()
+        rec = t.get_declaration()
         if depth > 3 or rec is None or rec.kind.value not in RECORDS:
             return False
         r = self.rel(rec.location.file)
-        if not r or r.startswith("-"):
+        if not r:
+            if not self.qualified(rec).startswith("std::"):
+                return False
+            if rec.spelling in LIVING:
+                return True
+            if rec.spelling in HOLDERS:
+                try:
+                    n = t.get_num_template_arguments()
+                except Exception:
+                    return False
+                for i in range(max(n, 0)):
+                    a = t.get_template_argument_type(i)
+                    if a.kind.name != "INVALID" and self.guard_type(a, depth + 1):
+                        return True
+            return False
+        if r.startswith("-"):
             return False
         for ch in rec.get_children():
             k = ch.kind.value
@@ -945,7 +1235,7 @@ class Walker:
         return "%s:%d:%d" % (r, loc.line, loc.column) if r else None
 
     def event(self, decl, ctx, at):
-        if ctx == NONE:
+        if ctx in UNUSED:
             return
         key = self.decl_key(decl)
         if key is None:
@@ -955,7 +1245,7 @@ class Walker:
         if not r or r.startswith("-"):
             return
         kind = {RW: EV_WRITE_READ, READ: EV_ANSWER if self.answering else EV_READ, CALL: EV_CALL}.get(ctx, EV_WRITE)
-        self.events.add((key, kind, r, loc.line))
+        self.events.add((key, kind, r, loc.line, self.fn))
 
     def init_event(self, field, value_given, at):
         key = self.decl_key(field)
@@ -964,7 +1254,104 @@ class Walker:
         loc = at.location
         r = self.rel(loc.file)
         if r and not r.startswith("-"):
-            self.events.add((key, EV_SET_INIT, r, loc.line))
+            self.events.add((key, EV_SET_INIT, r, loc.line, self.fn))
+
+    # --- the call graph ---------------------------------------------------------------------------------------------
+    def fn_key(self, d):
+        """A function's name with its classes and namespaces; overloads and a template's instances share it."""
+        d = d.canonical
+        try:
+            h = d.hash
+        except Exception:
+            return None
+        key = self.fn_keys.get(h)
+        if key is None:
+            key = self.qualified(d)
+            self.fn_keys[h] = key
+        return key
+
+    def reference(self, d, at):
+        """A function named in the walked code: called, its address taken or handed on."""
+        if d is None or d.kind.value not in FUNCTIONS:
+            return
+        key = self.fn_key(d)
+        if key:
+            self.edges.add((self.fn, key, self.edge_kind(at, d)))
+
+    def name_reference(self, name, at):
+        """A call the compiler cannot resolve (a template's dependent call): every function of the name."""
+        if name:
+            self.name_edges.add((self.fn, name, self.edge_kind(at)))
+
+    def edge_kind(self, at, d=None):
+        """"g" for a call that only answers: any in an expression query, and in a script call's answer one of an
+        accessor (a const method, or a function named Get..., Is..., Has..., Find...); a method that acts and whose
+        result is answered acts."""
+        r = self.rel(at.location.file)
+        if r.startswith("runtime/script/engine_queries"):
+            return "g"
+        if self.answering and (d is None or d.kind.value in (K_METHOD, K_CONVERSION) and d.is_const_method() or
+                               ACCESSOR.match(d.spelling or "")):
+            return "g"
+        return "a"
+
+    def overridden(self, c):
+        """The methods a method overrides (libclang's clang_getOverriddenCursors)."""
+        import ctypes
+        lib = self.ci.conf.lib
+        if not getattr(lib, "_value_use_overridden", False):
+            lib.clang_getOverriddenCursors.argtypes = [self.ci.Cursor, ctypes.POINTER(ctypes.POINTER(self.ci.Cursor)),
+                                                       ctypes.POINTER(ctypes.c_uint)]
+            lib.clang_getOverriddenCursors.restype = None
+            lib.clang_disposeOverriddenCursors.argtypes = [ctypes.POINTER(self.ci.Cursor)]
+            lib.clang_disposeOverriddenCursors.restype = None
+            lib._value_use_overridden = True
+        out = ctypes.POINTER(self.ci.Cursor)()
+        n = ctypes.c_uint(0)
+        lib.clang_getOverriddenCursors(c, ctypes.byref(out), ctypes.byref(n))
+        found = []
+        for i in range(n.value):
+            o = out[i]
+            o._tu = c._tu
+            found.append((self.fn_key(o), self.rel(o.location.file)))
+        if n.value:
+            lib.clang_disposeOverriddenCursors(out)
+        return found
+
+    def graph_node(self, c, key):
+        """Registers a function: its definition's place, and whether it runs without a call in the walked code."""
+        kind = c.kind.value
+        name = c.spelling
+        if c.is_definition():
+            loc = c.location
+            self.fn_defs.setdefault(key, (self.rel(loc.file), loc.line))
+        parent = c.semantic_parent
+        top_level = parent is None or parent.kind.value in (K_TRANSLATION_UNIT, K_LINKAGE_SPEC)
+        if kind in (K_CONSTRUCTOR, K_DESTRUCTOR, K_CONVERSION) or name.startswith("operator") or \
+                (name == "main" and top_level) or name in self.exports or \
+                (kind == K_METHOD and name in PROTOCOL):
+            self.roots.add(key)
+        for ch in c.get_children():
+            ak = ch.kind.value
+            if ak == K_VISIBILITY_ATTR:
+                self.roots.add(key)  # a shared library's export
+            elif ak == K_UNEXPOSED_ATTR:
+                loc = ch.extent
+                text = self.op_text(loc.start, loc.end) if loc.start.file is not None else None
+                if text and re.search(r"\b(constructor|destructor)\b", text):
+                    self.roots.add(key)
+        overrides = any(ch.kind.value == K_OVERRIDE_ATTR for ch in c.get_children())
+        if kind == K_METHOD and (c.is_virtual_method() or overrides):
+            bases = self.overridden(c)
+            for base, where in bases:
+                if where and not where.startswith("-") and where.startswith(FOLDERS):
+                    self.edges.add((base, key, "a"))  # a call of the base's method may run this one
+                else:
+                    self.roots.add(key)  # called by the toolkit or the standard library
+            if not bases and (overrides or (parent is not None and
+                                            parent.kind.value in (K_CLASS_TEMPLATE, K_PARTIAL_SPEC))):
+                # An override of a base the template names by its parameter: any method of the name may run it.
+                self.name_edges.add(("@" + name, key, "a"))
 
     # --- walking ------------------------------------------------------------------------------------------------
     def walk_unit(self, tu):
@@ -1026,6 +1413,19 @@ class Walker:
     def function(self, c):
         if c.kind.value in (K_METHOD, K_CONSTRUCTOR, K_DESTRUCTOR) and c.is_default_method():
             return  # "= default": a body only the units that use it hold (a defaulted comparison is seen above)
+        if self.fn:
+            self.function_body(c)  # a local class's method belongs to the function around it, as a lambda does
+            return
+        key = self.fn_key(c) or ""
+        if key:
+            self.graph_node(c, key)
+        self.fn = key
+        try:
+            self.function_body(c)
+        finally:
+            self.fn = ""
+
+    def function_body(self, c):
         result = c.result_type if c.kind.value != K_CONSTRUCTOR else None
         children = list(c.get_children())
         is_ctor = c.kind.value == K_CONSTRUCTOR
@@ -1130,8 +1530,49 @@ class Walker:
         if k in (K_VAR,) or k in RECORDS or k in FUNCTIONS:
             self.decl(c, result_type)
             return
-        for ch in c.get_children():
-            self.stmt(ch, result_type)
+        children = list(c.get_children())
+        used = self.used_children(c, children)
+        for i, ch in enumerate(children):
+            if ch.kind.is_expression():
+                self.expr(ch, READ if used is None or i in used else DISCARD, result_type)
+            else:
+                self.stmt(ch, result_type)
+
+    def used_children(self, c, children):
+        """The children of a statement whose value is used (a condition, a case's value); None: all of them."""
+        k = c.kind.value
+        if k in (K_COMPOUND_STMT, K_LABEL_STMT, K_DEFAULT_STMT):
+            return set()
+        if k in (K_CASE_STMT, K_IF_STMT, K_SWITCH_STMT, K_WHILE_STMT):
+            first = next((i for i, ch in enumerate(children) if ch.kind.is_expression()), None)
+            return set() if first is None else {first}
+        if k == K_DO_STMT:
+            return {len(children) - 1}
+        if k == K_FOR_STMT and children:
+            # for (init; condition; step) body: only the condition's value is used.
+            body = children[-1]
+            f = c.extent.start.file
+            if f is None or body.extent.start.file is None or body.extent.start.file.name != f.name:
+                return None
+            start = c.extent.start.offset
+            text = self.texts.get(f.name)
+            if text is None:
+                self.text_between(f.name, 0, 0)
+                text = self.texts.get(f.name, b"")
+            header = text[start:body.extent.start.offset]
+            depth, semis = 0, []
+            for i, ch in enumerate(header):
+                if ch == 0x28:
+                    depth += 1
+                elif ch == 0x29:
+                    depth -= 1
+                elif ch == 0x3B and depth == 1:
+                    semis.append(start + i)
+            if len(semis) != 2:
+                return None
+            return {i for i, ch in enumerate(children[:-1])
+                    if semis[0] < ch.extent.start.offset < semis[1]}
+        return None
 
     def raw_pointer(self, cast, inner):
         """A pointer to a structure turned into a pointer to raw bytes reads (and, when not const, writes) its fields."""
@@ -1173,6 +1614,7 @@ class Walker:
                     name = m.group(1) if m else ""
                 if name:
                     self.unresolved.add(name)
+                    self.name_reference(name, c)
                 for ch in children:
                     self.expr(ch, RW, result_type)
                 return
@@ -1185,6 +1627,7 @@ class Walker:
                         base_ctx = READ
                     self.expr(ch, base_ctx, result_type)
                 return
+            self.reference(d, c)
             for ch in children:
                 self.expr(ch, READ, result_type)
             return
@@ -1192,6 +1635,21 @@ class Walker:
             d = c.referenced
             if d is not None and d.kind.value in (K_FIELD, K_VAR):
                 self.event(d, ctx, c)
+            elif d is not None and d.kind.value == K_OVERLOADED_DECL_REF:
+                self.name_reference(d.spelling, c)  # a template's instance ("QueryRow<Row>")
+            elif d is not None:
+                self.reference(d, c)
+            else:  # a template's dependent name ("L::Read")
+                text = (self.op_text(c.extent.start, c.extent.end) or "").split("<")[0]
+                words = re.findall(r"[A-Za-z_]\w*", text)
+                if words:
+                    self.name_reference(words[-1], c)
+            for ch in c.get_children():  # a template's arguments ("Action<&M::IsSkipRequested>")
+                if ch.kind.is_expression():
+                    self.expr(ch, READ, result_type)
+            return
+        if k == K_OVERLOADED_DECL_REF:
+            self.name_reference(c.spelling, c)
             return
         if k == K_CALL:
             self.call(c, ctx, result_type)
@@ -1203,7 +1661,7 @@ class Walker:
                 if op == "=":
                     self.expr(children[0], WRITE, result_type)
                 elif op in (",",):
-                    self.expr(children[0], NONE, result_type)
+                    self.expr(children[0], DISCARD, result_type)
                 elif op is None or op in ("", "=="):
                     self.expr(children[0], READ if op == "==" else RW, result_type)
                 else:
@@ -1213,7 +1671,7 @@ class Walker:
         elif k == K_COMPOUND_ASSIGN:
             children = list(c.get_children())
             if children:
-                self.expr(children[0], RW, result_type)
+                self.expr(children[0], WRITE if ctx in UNUSED else RW, result_type)
                 for ch in children[1:]:
                     self.expr(ch, READ, result_type)
                 return
@@ -1224,7 +1682,10 @@ class Walker:
                 pre = self.op_text(c.extent.start, ch.extent.start)
                 post = self.op_text(ch.extent.end, c.extent.end)
                 op = pre or post or ""
-                if op in ("++", "--", "&"):
+                if op in ("++", "--"):
+                    # Raised or lowered and nothing takes the result: a write ("id = ++next" lets it out).
+                    self.expr(ch, WRITE if ctx in UNUSED else RW, result_type)
+                elif op == "&":
                     self.expr(ch, RW, result_type)
                 elif op in ("*", "!", "-", "+", "~", "__extension__", "co_await"):
                     self.expr(ch, READ, result_type)
@@ -1343,12 +1804,16 @@ class Walker:
         arg_hashes = {a.hash for a in args}
         spelled = c.spelling or ""
         is_method = d is not None and d.kind.value in (K_METHOD, K_CONVERSION)
+        if d is not None:
+            self.reference(d, c)
         if spelled.startswith("operator") and is_method and args and len(children) >= 2 and \
                 children[0].hash == args[0].hash:
             # obj OP args: the object is argument 0
             obj_ctx = WRITE if spelled == "operator=" else (READ if d.is_const_method() else RW)
             if spelled == "operator()":
                 obj_ctx = CALL if obj_ctx == READ else RW
+            elif obj_ctx == RW and self.writes_only(d, spelled, ctx):
+                obj_ctx = WRITE
             self.expr(args[0], obj_ctx, result_type)
             self.arguments(args[1:], params, d, result_type)
             for ch in children:
@@ -1366,12 +1831,27 @@ class Walker:
         if answer:
             self.answering += 1
         try:
-            self.plain_call(children, args, arg_hashes, params, d, is_method, result_type)
+            self.plain_call(children, args, arg_hashes, params, d, is_method, ctx, result_type)
         finally:
             if answer:
                 self.answering -= 1
 
-    def plain_call(self, children, args, arg_hashes, params, d, is_method, result_type):
+    def writes_only(self, d, name, ctx):
+        """Whether a non-const method leaves nothing of the object's value out: an increment or compound assignment
+        whose result nothing takes, or a standard container's or string's modifier whose result nothing takes (an
+        element only assigned to, too)."""
+        if name in COMPOUND_OPS:
+            return ctx in UNUSED
+        parent = d.semantic_parent
+        if parent is None or parent.spelling not in CONTAINERS or not self.qualified(parent).startswith("std::"):
+            return False
+        if name in MODIFIERS or name in COMPOUND_OPS:
+            return ctx in UNUSED
+        if name in ELEMENT_ACCESS:
+            return ctx == WRITE or ctx in UNUSED
+        return False
+
+    def plain_call(self, children, args, arg_hashes, params, d, is_method, ctx, result_type):
         # callee first: obj.method(...) or a function (pointer)
         for ch in children:
             if ch.hash in arg_hashes:
@@ -1382,6 +1862,8 @@ class Walker:
                     b = base[0]
                     arrow = b.type.get_canonical().kind.name == "POINTER"
                     obj_ctx = READ if arrow or d.is_const_method() or d.is_static_method() else RW
+                    if obj_ctx == RW and self.writes_only(d, d.spelling, ctx):
+                        obj_ctx = WRITE
                     self.expr(b, obj_ctx, result_type)
             elif ch.kind.is_expression():
                 self.expr(ch, CALL if d is not None else RW, result_type)
@@ -1447,7 +1929,20 @@ def worker_init(root, skip_prefixes):
             ci.Config.set_library_file(LIBCLANG)
         except Exception:
             pass
-    _WORKER = (ci, ci.Index.create(), Walker(ci, root, skip_prefixes))
+    walker = Walker(ci, root, skip_prefixes)
+    walker.exports = program_exports(root)
+    _WORKER = (ci, ci.Index.create(), walker)
+
+
+def program_exports(root):
+    """The functions the programs export for the plug-ins they load (TORVEX_PROGRAM_EXPORTS in CMakeLists.txt)."""
+    try:
+        with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as fh:
+            text = fh.read()
+    except OSError:
+        return set()
+    m = re.search(r"set\(\s*TORVEX_PROGRAM_EXPORTS\s+([^)]*)\)", text)
+    return set(m.group(1).split()) if m else set()
 
 
 def worker_unit(job):
@@ -1478,8 +1973,14 @@ def worker_unit(job):
         "raw": {k: sorted(v) for k, v in walker.raw_records.items()},
         "errors": errors[:3],
         "file": entry["file"],
+        "graph": (walker.fn_defs, list(walker.edges), list(walker.name_edges), list(walker.roots)),
     }
     # What was sent is not sent again.
+    walker.fn_defs = {}
+    walker.edges = set()
+    walker.name_edges = set()
+    walker.roots = set()
+    walker.fn_keys = {}
     walker.events = set()
     walker.decls = {}
     walker.unresolved = set()
@@ -1518,6 +2019,7 @@ def analyse(root, build, jobs, skip_prefixes, only=None):
     unresolved = set()
     raw = {}
     errors = []
+    graph = Graph()
     # The largest units first, so that the pool ends together.
     units.sort(key=lambda e: -os.path.getsize(os.path.join(e.get("directory", ""), e["file"])))
     with multiprocessing.Pool(jobs, initializer=worker_init, initargs=(root, skip_prefixes)) as pool:
@@ -1536,7 +2038,77 @@ def analyse(root, build, jobs, skip_prefixes, only=None):
             unresolved.update(res["unresolved"])
             for k, v in res["raw"].items():
                 raw.setdefault(k, set()).update(v)
-    return decls, events, unresolved, raw, errors, len(units)
+            graph.add(*res["graph"])
+    return decls, events, unresolved, raw, errors, len(units), graph
+
+
+class Graph:
+    """The call graph of every walked unit, and what of it runs for a player: reached from the programs' roots (each
+    program's main, a shared library's exports, the toolkit's and the standard library's calls of the overrides of
+    their virtual functions, constructor-attribute functions, static initialisers, every constructor, destructor and
+    operator). A reach that passes through a script call's answer (an expression query, or a call made for the
+    answer in the dispatcher) only answers."""
+
+    def __init__(self):
+        self.defs = {}
+        self.edges = set()
+        self.name_edges = set()
+        self.roots = set()
+        self._reach = None
+
+    def add(self, defs, edges, name_edges, roots):
+        for k, v in defs.items():
+            self.defs.setdefault(k, tuple(v))
+        self.edges.update(tuple(e) for e in edges)
+        self.name_edges.update(tuple(e) for e in name_edges)
+        self.roots.update(roots)
+        self._reach = None
+
+    def reach(self):
+        """(acting, any): the functions reached without passing through an answer, and reached at all."""
+        if self._reach is not None:
+            return self._reach
+        by_name = {}
+        for k in self.defs:
+            by_name.setdefault(k.rsplit("::", 1)[-1], []).append(k)
+        out = {}
+        for f, t, kind in self.edges:
+            out.setdefault(f, []).append((t, kind))
+        by_base_name = {}
+        for f, name, kind in self.name_edges:
+            if f.startswith("@"):
+                by_base_name.setdefault(f[1:], []).append((name, kind))
+                continue
+            for t in by_name.get(name, ()):
+                out.setdefault(f, []).append((t, kind))
+        # An override of a template's dependent base: reached with every function of its name.
+        if by_base_name:
+            named = set(self.defs) | set(out) | {t for f, t, kind in self.edges}
+            for f in named:
+                overriders = by_base_name.get(f.rsplit("::", 1)[-1])
+                if overriders:
+                    out.setdefault(f, []).extend(o for o in overriders if o[0] != f)
+
+        def walk(start, kinds):
+            seen = set(start)
+            todo = list(start)
+            while todo:
+                f = todo.pop()
+                for t, kind in out.get(f, ()):
+                    if kind in kinds and t not in seen:
+                        seen.add(t)
+                        todo.append(t)
+            return seen
+
+        start = set(self.roots) | {""}
+        self._reach = (walk(start, ("a",)), walk(start, ("a", "g")))
+        return self._reach
+
+    def unreached(self):
+        acting, anywhere = self.reach()
+        return sorted((f, line, k, "answers only" if k in anywhere else "unreached")
+                      for k, (f, line) in self.defs.items()
+                      if k not in acting and f.startswith(FOLDERS))
 
 
 def word_counts(root):
@@ -1558,27 +2130,38 @@ def word_counts(root):
     return counts
 
 
-def hits(decls, events, unresolved, raw, root):
+def hits(decls, events, unresolved, raw, root, graph=None):
     reads_acting = {}
     reads_any = set()
     sets = set()
-    for key, kind, f, line in events:
+    acting, anywhere = graph.reach() if graph is not None else (None, None)
+    for key, kind, f, line, *fn in events:
+        fn = fn[0] if fn else ""
+        # A use in a function that nothing running for a player calls does not happen; one in a function that only
+        # a script call's answer reaches only answers.
+        runs = anywhere is None or not fn or fn in anywhere
+        acts = acting is None or not fn or fn in acting
+        own = GETTER_DECLS.match(decls.get(key, {}).get("file", ""))
+        if own:
+            acts = runs
         if kind in (EV_READ, EV_ANSWER):
             reads_any.add(key)
             # A getter's read does not act: an expression query's, and in the dispatcher a read that goes into a
             # call's answer. What the dispatcher declares for itself it reads to act.
             getter = GETTERS.match(f) and (kind == EV_ANSWER or not f.startswith("runtime/api/dispatch/"))
-            if not getter or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
+            if acts and (not getter or own):
                 reads_acting.setdefault(key, (f, line))
         elif kind == EV_CALL:
             reads_any.add(key)
-            reads_acting.setdefault(key, (f, line))
+            if runs:
+                reads_acting.setdefault(key, (f, line))
         elif kind == EV_WRITE_READ:
             reads_any.add(key)
-            if not GETTERS.match(f) or GETTER_DECLS.match(decls.get(key, {}).get("file", "")):
+            if acts and (not GETTERS.match(f) or own):
                 reads_acting.setdefault(key, (f, line))
-            sets.add(key)
-        else:
+            if runs:
+                sets.add(key)
+        elif runs:
             sets.add(key)
     out = []
     words = None
@@ -1613,10 +2196,13 @@ def hits(decls, events, unresolved, raw, root):
     return out
 
 
-def run(root, build, jobs, allow=True, skip_prefixes=()):
+def run(root, build, jobs, allow=True, skip_prefixes=(), unreached=False):
     t0 = time.time()
-    decls, events, unresolved, raw, errors, n = analyse(root, build, jobs, skip_prefixes)
-    found = hits(decls, events, unresolved, raw, root)
+    decls, events, unresolved, raw, errors, n, graph = analyse(root, build, jobs, skip_prefixes)
+    if unreached:
+        for f, line, name, how in graph.unreached():
+            print("%s:%d: %s (%s)" % (f, line, name, how))
+    found = hits(decls, events, unresolved, raw, root, graph)
     if allow:
         new = [h for h in found if h[2] not in KEPT]
         stale = sorted(set(KEPT) - {h[2] for h in found})
@@ -1634,6 +2220,9 @@ def main(argv):
     parser.add_argument("--explain", metavar="NAME", help="list the uses found of the members ending in NAME")
     parser.add_argument("--only", metavar="TEXT", help="with --explain: only the units whose path holds TEXT")
     parser.add_argument("--self-test", action="store_true", help="run over the fixture and compare its hits")
+    parser.add_argument("--unreached", action="store_true",
+                        help="list the functions defined in the walked folders that nothing running for a player "
+                             "calls, or that only a script call's answer reaches")
     args = parser.parse_args(argv)
     if args.self_test:
         return self_test(args.jobs)
@@ -1644,18 +2233,21 @@ def main(argv):
     if rb:
         skip.append(rb + "/")
     if args.explain:
-        decls, events, unresolved, raw, errors, n = analyse(root, build, args.jobs, tuple(skip), args.only)
+        decls, events, unresolved, raw, errors, n, graph = analyse(root, build, args.jobs, tuple(skip), args.only)
         if os.environ.get("CHECK_VALUE_USE_DUMP"):
             import pickle
             with open(os.environ["CHECK_VALUE_USE_DUMP"], "wb") as fh:
-                pickle.dump((decls, events, unresolved, raw), fh)
+                pickle.dump((decls, events, unresolved, raw, graph), fh)
         for key, d in sorted(decls.items()):
             if d["name"].endswith(args.explain):
                 print("%s:%d: %s%s" % (d["file"], d["line"], d["name"], " (const)" if d["const"] else ""))
+                acting, anywhere = graph.reach()
                 for e in sorted(e for e in events if e[0] == key):
-                    print("    %s %s:%d" % (e[1], e[2], e[3]))
+                    fn = e[4]
+                    how = "" if not fn or fn in acting else (" (answers only)" if fn in anywhere else " (unreached)")
+                    print("    %s %s:%d in %s%s" % (e[1], e[2], e[3], fn or "an initialiser", how))
         return 0
-    new, stale, errors, n, secs, found = run(root, build, args.jobs, not args.all, tuple(skip))
+    new, stale, errors, n, secs, found = run(root, build, args.jobs, not args.all, tuple(skip), args.unreached)
     for f, line, name, kind in (found if args.all else new):
         print("%s:%d: %s (%s)" % (f, line, name, kind))
     for name in stale:

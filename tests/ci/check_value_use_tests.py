@@ -62,6 +62,31 @@ class HitsTest(unittest.TestCase):
         self.assertEqual(self.hits(decls, events), [])
 
 
+class ReachTest(unittest.TestCase):
+    def test_a_use_counts_where_the_programs_reach(self):
+        graph = cvu.Graph()
+        graph.add({"main": ("runtime/app/main.cpp", 1), "Run": ("runtime/a.cpp", 1),
+                   "Accessor": ("runtime/a.cpp", 2), "TestOnly": ("runtime/a.cpp", 3),
+                   "Query": ("runtime/script/engine_queries.cpp", 1)},
+                  [("main", "Run", "a"), ("", "Query", "g"), ("Query", "Accessor", "g")], [], ["main"])
+        actor = "runtime/a.cpp"
+        cases = [
+            ("read and written where the program runs", [("r", "Run"), ("w", "Run")], []),
+            ("read only in a function only tests call", [("r", "TestOnly"), ("w", "Run")], ["a"]),
+            ("read only in an accessor a query alone calls", [("r", "Accessor"), ("w", "Run")], ["a"]),
+            ("written only in a function only tests call", [("r", "Run"), ("w", "TestOnly")], ["b"]),
+            ("written by an initialiser outside any function", [("r", "Run"), ("w", "")], []),
+        ]
+        for what, uses, expected in cases:
+            with self.subTest(what):
+                decls = {"k": decl("S::v")}
+                events = {("k", kind, actor, 3, fn) for kind, fn in uses}
+                found = cvu.hits(decls, events, set(), {}, ROOT, graph)
+                self.assertEqual([(name, kind) for _, _, name, kind in found], [("S::v", e) for e in expected])
+        self.assertEqual([(name, how) for _, _, name, how in graph.unreached()],
+                         [("Accessor", "answers only"), ("TestOnly", "unreached"), ("Query", "answers only")])
+
+
 class KeptRowsTest(unittest.TestCase):
     def test_the_reference_says_a_kept_value_changes_nothing(self):
         self.assertEqual(cvu.kept_rows_not_saying_so(ROOT), [])

@@ -40,7 +40,6 @@ void PlatformWorld2D::Reset() {
   tileEdits.clear();
   consumedKeys.clear();
   checkpointName.clear();
-  entryName.clear();
   attack = PlayerAttack{};
   playerImages.fill(0);
   bullets.ResetAll();

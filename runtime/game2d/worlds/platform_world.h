@@ -274,7 +274,6 @@ class PlatformWorld2D {
   std::vector<TileEdit> tileEdits;
   std::vector<std::string> consumedKeys;  ///< survive map entry
   std::string checkpointName;
-  std::string entryName;
   PlayerAttack attack;
   ActorAnimTable playerImages{};
   ConditionEvaluator conditionEvaluator;

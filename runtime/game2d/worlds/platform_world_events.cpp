@@ -326,7 +326,6 @@ bool PlatformWorld2D::EnterMap(const TileMap2D& entered, const std::string& entr
   attackTimer = 0;
   view.Bind(&map);
   mover.view = &view;
-  entryName = entry;
   startX = sx;
   startY = sy;
   startFacing = facing;

@@ -123,7 +123,6 @@ struct Game2DTacticsHost::Impl {
   std::string sharedRpgSetLogged;
   TileMap2D map;
   TileMapState2D mapState;
-  std::vector<MapImageSlot> mapObjectImages;
   /// The map's tileset pictures, by tileset.
   std::vector<MapImageSlot> tilesetImages;
   /// The battle screen; null (the quiet seam) without a host that draws.

@@ -230,7 +230,6 @@ void Game2DTacticsHost::Impl::InstallBattleMap(const TileMap2D& loaded, const st
   mapLoaded = true;
   mapName = name;
   mapState.Bind(&map);
-  mapObjectImages.assign(map.objects.size(), MapImageSlot{});
   tilesetImages.assign(map.tilesets.size(), MapImageSlot{});
   for (std::size_t i = 0; services != nullptr && i < map.tilesets.size(); ++i) {
     const TileMapTileset& tileset = map.tilesets[i];

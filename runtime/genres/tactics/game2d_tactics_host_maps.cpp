@@ -97,7 +97,6 @@ void Game2DTacticsHost::Impl::ResetTactics() {
   board.Clear();
   map.Clear();
   mapState.Bind(nullptr);
-  mapObjectImages.clear();
   mapLoaded = false;
   mapName.clear();
   battleId.clear();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <vector>
 
@@ -42,12 +41,10 @@ SaveLocationState& State() {
   return state;
 }
 
-// The write-test map and the set of folders whose fallback notice was given,
-// under one mutex.
+// The write-test map, under its mutex.
 struct SaveLocationCache {
   std::mutex mutex;
   std::map<std::string, bool> write_test;
-  std::set<std::string> notified;
 };
 
 SaveLocationCache& LocationCache() {
@@ -424,7 +421,6 @@ void ResetSaveLocationForTests() {
     SaveLocationCache& cache = LocationCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.write_test.clear();
-    cache.notified.clear();
   }
   std::lock_guard<std::mutex> lock(Sanitized().mutex);
   Sanitized().names.clear();

@@ -228,13 +228,11 @@ bool ApplySceneTransKey(const std::string& key, const std::string& value, SceneT
     p.out_given |= ok;
   } else if (key == "show") {
     ok = ParseMilliseconds(value, p.show_ms);
-    p.show_given |= ok;
   } else if (key == "color") {
     ok = ParseHexColour(value, p.color);
     p.color_given |= ok;
   } else if (key == "color2") {
     ok = ParseHexColour(value, p.color2);
-    p.color2_given |= ok;
   } else if (key == "pattern") {
     ok = value == "none" || value == "lines" || value == "speed";
     if (ok) p.pattern = value;

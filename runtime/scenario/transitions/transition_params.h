@@ -64,10 +64,10 @@ struct SceneTransParams {
   std::int32_t in_ms = 500;
   std::int32_t out_ms = 500;
   std::int32_t show_ms = 1200;
-  bool in_given = false, out_given = false, show_given = false;
+  bool in_given = false, out_given = false;
   std::int32_t color = 0x000000;
   std::int32_t color2 = 0xFFFFFF;
-  bool color_given = false, color2_given = false;
+  bool color_given = false;
   std::string pattern;
   std::string dir;
   std::int32_t count = 0;
