@@ -826,7 +826,6 @@ KEPT = {
     "torvex::TitlePreloadQueue::decoder": ("a test seam; empty: a picture is decoded by the image loader", None),
     "torvex::TitlePreloadQueue::budgetClock": ("a test seam (a clock); empty: the steady clock", None),
     "torvex::TitlePreloadQueue::movieProbe": ("a test seam; empty: the movie layer says whether a movie plays", None),
-    "torvex::TitleState::hideCount": ("wired by the choice wait", None),
     "torvex::g_safe_virtual_fullscreen": (
         "stored only; the flag a script sets is answered back and changes nothing", None),
     "torvex::ConfigState::m_window_defaults_applied": (
@@ -988,8 +987,6 @@ KEPT = {
     "torvex::g_test_client_h": ("a test seam; 0 x 0: the backlog maps into the main window's client area", None),
     "torvex::g_test_client_w": ("a test seam; 0 x 0: the backlog maps into the main window's client area", None),
     "torvex::g_idle_hook": ("a test seam; none: the backlog's modal loop pumps the window messages only", None),
-    "torvex::MessageWindowState::hideCounter": ("wired by the choice wait", None),
-    "torvex::FadeState::fadeNesting": ("wired by the choice wait", None),
     "torvex_tools::settings::g_vsync_adapter_lister": (
         "a test seam; none: the GPU adapters the Vulkan loader lists", None),
     "torvex_tools::settings::g_backup_clock": ("a test seam (a clock); empty: the local time names the backup", None),
