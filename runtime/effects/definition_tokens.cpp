@@ -1,7 +1,7 @@
 #include "runtime/effects/definition_tokens.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <iterator>
 
 namespace torvex {
@@ -9,14 +9,22 @@ namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// "blinds_12" style names: the prefix, then an integer 2..64.
+// "blinds_12" style names: the prefix, then a whole number 2..64 written
+// with at most 10 characters, a sign allowed ("blinds_+012" too).
 bool IsCountedRule(std::string_view name, std::string_view prefix) {
   if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
-  const std::string_view digits = name.substr(prefix.size());
-  if (digits.size() > 2) return false;
-  int n = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  return ec == std::errc() && end == digits.data() + digits.size() && n >= 2 && n <= 64;
+  std::string_view digits = name.substr(prefix.size());
+  if (digits.size() > 10) return false;
+  const bool negative = digits.front() == '-';
+  if (negative || digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return false;
+  std::int64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (negative) n = -n;
+  return n >= 2 && n <= 64;
 }
 
 }  // namespace

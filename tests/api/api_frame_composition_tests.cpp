@@ -306,6 +306,25 @@ TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {
   EXPECT_EQ(drawn[1].maskTextureId, 0);
 }
 
+// A bare mask picture name found nowhere else is taken from the rule
+// pictures' folder, for the mask and for its group pictures; a name found as
+// it is wins.
+TEST_F(FrameComposition, MaskPicturesFallBackToTheRuleFolder) {
+  WritePng("data7/rule/wipe.png", 64, 32);
+  WritePng("data7/rule/card.png", 8, 8);
+  WritePng("card.png", 100, 50);
+  InstallMaskPresenter();
+  std::string message;
+  ASSERT_TRUE(RunMaskCommand("mask_image", {"1", "wipe"}, &message)) << message;
+  ASSERT_TRUE(RunMaskCommand("mask_add", {"1", "wipe"}, &message)) << message;
+  ASSERT_TRUE(RunMaskCommand("mask_add", {"1", "card"}, &message)) << message;
+  EXPECT_GT(GetMaskTexture(1).id, 0);
+  ASSERT_EQ(GetMaskTexture(1).items.size(), 2u);
+  EXPECT_GT(GetMaskTexture(1).items[0].id, 0);
+  EXPECT_EQ(GetMaskTexture(1).items[0].width * 1000 + GetMaskTexture(1).items[0].height, 64 * 1000 + 32);
+  EXPECT_EQ(GetMaskTexture(1).items[1].width * 1000 + GetMaskTexture(1).items[1].height, 100 * 1000 + 50);
+}
+
 // Mask group pictures are loaded when the item list changes and drawn at
 // their mask's level: Background above the backgrounds, Character above the
 // stands, Cg above the event CG; each clipped by its mask, with item alpha times mask opacity. A

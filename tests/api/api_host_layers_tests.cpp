@@ -15,12 +15,15 @@
 #include "runtime/screens/character_state.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/media/sound/audio_player_api.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "platform/module.h"
 #include "runtime/render/render_core.h"
 #include "runtime/text/bg_movie.h"
+#include "runtime/text/message_face.h"
 
 namespace torvex::testing {
 namespace {
@@ -383,6 +386,65 @@ TEST_F(CharacterLayers, PositionsAndRanges) {
   TickAnimations(600.0);
   EXPECT_EQ(s.fading, 0);
   EXPECT_FLOAT_EQ(s.alpha, 1.0f);
+}
+
+// With the face window following the stands, hiding the speaker's stand
+// takes its face away at once, also when the stand fades out.
+TEST_F(CharacterLayers, HidingTheSpeakersStandTakesItsFaceAway) {
+  WritePng("alice_smile.png");
+  InstallMessageAidHooks();
+  MessageFace& face = GetMessageFace();
+  face.ResetForTest();
+  face.Bind("Alice", "face/", "alice");
+  face.SetLink(true);
+  for (const char* frames : {"30", "0"}) {
+    SCOPED_TRACE(frames);
+    ASSERT_TRUE(ShowCharacter(0, "alice,smile", "center", 0));
+    face.OnSpeaker("Alice");
+    ASSERT_EQ(face.faceFile, "face/alice_smile|face/smile");
+    ASSERT_TRUE(Call("Chara", "hide", {Arg("0"), Arg(frames)}));
+    EXPECT_EQ(face.faceFile, "");
+    TickAnimations(600.0);
+  }
+  face.ResetForTest();
+}
+
+// A voice sync point changes the stand when the playing voice reaches it:
+// the position is the voice player's own (a stand-in of the voice library
+// copied into the game).
+TEST_F(CharacterLayers, VoiceSyncPointsFollowThePlayingVoice) {
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(m_dir) / "DLL");
+  fs::copy_file(TORVEX_FAKE_VELOPUS, fs::path(m_dir) / ("DLL/" + MapLibraryFileName("velopus.dll")));
+  Write("voice/line.opus", "x");
+  const fs::path old_dir = fs::current_path();
+  fs::current_path(m_dir);
+  ResetSoundChannelsForTesting();
+  AudioPlayerApi::Release(&OpusApi());
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest(m_dir);
+  WritePng("alice_smile.png");
+  WritePng("alice_angry.png");
+  ASSERT_TRUE(ShowCharacter(0, "alice,smile", "center", 0));
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+  ASSERT_TRUE(IsVoicePlaying());
+  const auto set_position = reinterpret_cast<void (*)(void*, int)>(
+      GetProcAddressSafe(PluginRegistry::Instance().modules.at("velopus.dll"), "FakeAudio_SetPositionMs"));
+  ASSERT_NE(set_position, nullptr);
+  ASSERT_TRUE(Call("Chara", "addVoiceSync", {Arg("0"), Arg("500"), Arg("alice,angry")}));
+  const CharacterSlot& c = GetHostScreen().characters[0];
+  set_position(OpusApi().voicePlayer, 480);
+  TickAnimations(16.0);
+  EXPECT_EQ(c.spec, "alice,smile") << "not yet at the point";
+  set_position(OpusApi().voicePlayer, 510);
+  TickAnimations(16.0);
+  EXPECT_EQ(c.spec, "alice,angry");
+  EXPECT_TRUE(c.timedFaces.empty());
+  ResetSoundChannelsForTesting();
+  AudioPlayerApi::Release(&OpusApi());
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest({});
+  fs::current_path(old_dir);
 }
 
 TEST_F(CharacterLayers, VisiblePercentFiltersAndTrails) {

@@ -807,7 +807,11 @@ TEST_F(Pictures, DrawingHelperObjects) {
 }
 
 TEST_F(Pictures, StaffRollSettings) {
+  StartDiagLog();
   Expect("StaffRoll", "run", {}, true, "StaffRoll.run skipped");
+  // A roll without a strip says so in the diagnostic log.
+  EXPECT_NE(ReadDiagLog().find("[StaffRoll] pages=0 petals=0 bg=0 ending=0 speed="), std::string::npos);
+  EXPECT_NE(ReadDiagLog().find("[StaffRoll] 帯が 1 枚も読めなかったので流さない"), std::string::npos);
   EXPECT_EQ(m_engine->intVars["staffroll.completed"], 0);
   Expect("StaffRoll", "setPetalCount", {}, true, "StaffRoll.setPetalCount ok");
   EXPECT_EQ(GetStaffRollPetalCount(), 0);

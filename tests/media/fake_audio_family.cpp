@@ -2,9 +2,9 @@
 // family: FAKE_FAMILY is Vorbis or Opus; FAKE_NO_LOAD_FROM_MEMORY leaves
 // that export out. It counts the calls of its internal init and keeps a set
 // of live players whose "playing" answer the tests switch, with the gain,
-// pan, pause and loop each player was last given, and the pool's plays. A
-// file whose name holds "broken" does not load; the level export is the Opus
-// family's only, as in the real library.
+// pan, pause and loop each player was last given, the position the tests
+// set, and the pool's plays. A file whose name holds "broken" does not load;
+// the level export is the Opus family's only, as in the real library.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -27,6 +27,7 @@ struct PlayerRecord {
   int loop = -1;
   float tempo = 1.0f;
   int from_memory = 0;
+  int position_ms = 0;
 };
 std::map<void*, PlayerRecord> g_records;
 int g_pool_plays = 0;
@@ -82,6 +83,7 @@ FAKE_EXPORT int FAKE_NAME(Player_SetTempoPitch)(void* player, float tempo, float
   return 1;
 }
 FAKE_EXPORT std::int64_t FAKE_NAME(Player_GetTotalMs)(void*) { return 1234; }
+FAKE_EXPORT int FAKE_NAME(Player_GetPositionMs)(void* player) { return g_records[player].position_ms; }
 #if FAKE_IS_OPUS
 FAKE_EXPORT float FAKE_NAME(Player_GetLevel)(void*) { return 1.5f; }
 #endif
@@ -105,6 +107,7 @@ FAKE_EXPORT int FakeAudio_InitCalls(void) { return g_init_calls; }
 FAKE_EXPORT int FakeAudio_PoolVoices(void) { return g_pool_inits; }
 FAKE_EXPORT int FakeAudio_LivePlayers(void) { return static_cast<int>(g_players.size()); }
 FAKE_EXPORT void FakeAudio_EndPlayback(void* player) { g_playing.erase(player); }
+FAKE_EXPORT void FakeAudio_SetPositionMs(void* player, int ms) { g_records[player].position_ms = ms; }
 FAKE_EXPORT int FakeAudio_PoolPlays(void) { return g_pool_plays; }
 FAKE_EXPORT float FakeAudio_PoolGain(void) { return g_pool_gain; }
 FAKE_EXPORT void* FakeAudio_LastCreated(void) { return g_last_created; }

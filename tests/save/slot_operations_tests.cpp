@@ -610,6 +610,44 @@ TEST_F(SlotOps, OverridePatterns) {
   EXPECT_EQ(PickThumbnailOverrideImage(record, {"bg/x"}), "fixed");
 }
 
+// The names a rule is matched against: the event CG first, then the
+// background layers, each with its pieces, bare names and file names; what
+// fades out is left out, but for the base background.
+TEST_F(SlotOps, ShownImageNamesAndTheirVariants) {
+  std::vector<std::string> names;
+  AddImageNameVariants(&names, "ev/cg01.png+face.png");
+  EXPECT_EQ(names, (std::vector<std::string>{"ev/cg01.png+face.png", "ev/cg01.png", "ev/cg01", "cg01", "face.png",
+                                             "face"}));
+  names.clear();
+  AddImageNameVariants(&names, "<snapshot>");
+  AddImageNameVariants(&names, "");
+  AddImageNameVariants(&names, "data1\\bg\\sky + ,");
+  EXPECT_EQ(names, (std::vector<std::string>{"data1\\bg\\sky + ,", "data1\\bg\\sky", "sky", ","}));
+
+  ScreenSnapshot screen;
+  screen.layers[0] = {true, 2, "bg/room"};
+  screen.layers[3] = {true, 0, "bg/window.png"};
+  screen.layers[4] = {true, 2, "bg/leaving"};
+  screen.characters[0].shown = true;
+  screen.characters[0].spec = "alice,smile";
+  screen.event_cg.shown = true;
+  screen.event_cg.base = "ev/cg01";
+  screen.event_cg.layers[0] = {true, "ev/cg01_a", 1.0f, 0, 1.0f};
+  screen.event_cg.layers[1] = {true, "ev/cg01_b", 1.0f, 2, 1.0f};
+  EXPECT_EQ(CollectShownImageNames(screen),
+            (std::vector<std::string>{"ev/cg01", "ev/cg01", "cg01", "ev/cg01_a", "ev/cg01_a", "cg01_a", "bg/window.png",
+                                      "bg/window.png", "bg/window", "window", "bg/room", "bg/room", "room"}))
+      << "a name of one piece is that piece too: duplicates are kept";
+  screen.event_cg.fade_state = 2;
+  EXPECT_EQ(CollectShownImageNames(screen).front(), "bg/window.png") << "a CG fading out is gone";
+
+  // A save's rule for the CG's bare name takes the CG on screen.
+  screen.event_cg.fade_state = 0;
+  ThumbnailOverride record;
+  record.rules = {{"forest", "thumb_forest"}, {"cg01", "thumb_cg"}};
+  EXPECT_EQ(PickThumbnailOverrideImage(record, CollectShownImageNames(screen)), "thumb_cg");
+}
+
 // Columns of the fitted picture that hold something other than black.
 int LitColumns(const std::vector<std::uint8_t>& out, int width, int row) {
   int lit = 0;

@@ -207,6 +207,13 @@ TEST(DefinitionValues, ReadersAndTokens) {
   EXPECT_FALSE(IsKnownBuiltinRule("@blinds_1"));
   EXPECT_FALSE(IsKnownBuiltinRule("@blinds"));
   EXPECT_TRUE(IsKnownBuiltinRule("@clock_r"));
+  // The count as the pattern maker reads it: leading zeros and a sign allowed.
+  for (const char* rule : {"@blinds_064", "@vblinds_+12", "@shatter_0000000002"}) {
+    EXPECT_TRUE(IsKnownBuiltinRule(rule)) << rule;
+  }
+  for (const char* rule : {"@blinds_+", "@blinds_-2", "@blinds_00000000002", "@blinds_1_2"}) {
+    EXPECT_FALSE(IsKnownBuiltinRule(rule)) << rule;
+  }
   HideFlags flags{true, true};
   EXPECT_FALSE(ParseHideList(flags, "message,bogus"));
   EXPECT_TRUE(flags.message && flags.menubar);

@@ -146,6 +146,10 @@ bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
 }
 
 bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int frames) {
+  return ShowBgLayerFadeInOnCurve(layer, name, x, y, frames, -1);
+}
+
+bool ShowBgLayerFadeInOnCurve(int layer, const std::string& name, int x, int y, int frames, int curve) {
   if (!LayersInRange(layer)) return false;
   // With game animations off every layer fade takes no time.
   if (frames < 1 || !UserConfig::Instance().gameAnim) return ShowBgLayer(layer, name, x, y);
@@ -160,7 +164,7 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
     l.ReleaseTextures();
   }
   StartTransition(l, name, t, x, y, 1, frames, 0.0f);
-  l.fadeCurve = GetBgEasing().fadeIn;
+  l.fadeCurve = curve >= 0 ? curve : GetBgEasing().fadeIn;
   AfterShow(16.0);
   return true;
 }

@@ -14,6 +14,9 @@ bool SetScenarioBackground(const std::string& name);
 bool ShowBgLayer(int layer, const std::string& name, int x, int y);
 /// Frames below 1 show at once; a fade lasts frames x 16.666666 ms.
 bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int frames);
+/// ShowBgLayerFadeIn on the ease curve `curve` (0..3) in place of the
+/// layers' fade-in curve.
+bool ShowBgLayerFadeInOnCurve(int layer, const std::string& name, int x, int y, int frames, int curve);
 /// A missing rule image falls back to a fade-in; vagueness 0..255.
 bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std::string& rule, int frames,
                      int vague);

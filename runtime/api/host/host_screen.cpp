@@ -158,7 +158,8 @@ bool TickLayers(double ms) {
 VoiceState CurrentVoiceState() {
   const HostSurroundings& around = GetHostScreen().surroundings;
   if (around.voice) return around.voice();
-  return VoiceState{IsVoicePlaying(), -1.0};
+  const bool playing = IsVoicePlaying();
+  return VoiceState{playing, playing ? static_cast<double>(GetVoicePositionMs()) : -1.0};
 }
 
 // Mouth parts cycle every lip interval while the slot's voice character

@@ -158,7 +158,7 @@ struct MessageEditFields;
 struct StaffRollState;
 
 /// What the host asks around it. An empty answer asks the engine: steady
-/// time, the shell's window, the audio engine (no position), the render
+/// time, the shell's window, the voice player (its playing state and position), the render
 /// core's back buffer and frame copy, the native dialogs, the image loader,
 /// the message-pumping wait, the local calendar time. Tests give their own
 /// (and drive the waits from their idle steps).

@@ -13,13 +13,17 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/effects/layers/fx_movie_layers.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/render/fx_movie_draw.h"
 #include "runtime/render/mask_layers.h"
+#include "runtime/render/image/image_loader.h"
 #include "runtime/render/mask_shape_raster.h"
+#include "runtime/script/system_script_persist.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -56,6 +60,33 @@ void ReleaseMaskItemTextures(int n) {
   items.clear();
 }
 
+// A mask picture: the name as a background picture is found, else, for a
+// bare name found nowhere, the one of that name among the rule pictures.
+bool LoadMaskImageTexture(const std::string& name, HostTexture* out) {
+  *out = HostTexture{};
+  if (name.find_first_of("/\\") == std::string::npos) {
+    const std::string& extension = GetExtensionOfKind("image");
+    const std::string probe =
+        name.find('.') != std::string::npos || extension.empty() ? name : name + "." + extension;
+    StorageResolver& resolver = StorageResolver::Instance();
+    std::string path;
+    if (!resolver.ResolvePath(probe, &path)) {
+      const std::string folder = RuleFolder();
+      if (resolver.ResolvePath(folder + "/" + probe, &path) && LoadImageTexture(folder + "/" + name, out) &&
+          out->id > 0) {
+        MarkAssetSeen("bg", (folder + "/" + name).c_str());
+        return true;
+      }
+    }
+  }
+  if (!LoadImageTexture(name, out) || out->id <= 0) {
+    *out = HostTexture{};
+    return false;
+  }
+  MarkAssetSeen("bg", name.c_str());
+  return true;
+}
+
 void BuildMaskTexture(int n, const MaskSlot& slot) {
   MaskTexture& t = GetMaskTexture(n);
   if (slot.kind == MaskKind::Shape) {
@@ -66,7 +97,7 @@ void BuildMaskTexture(int n, const MaskSlot& slot) {
     t.insetV = static_cast<float>(MaskShapeBitmap::kBorder) / static_cast<float>(bitmap.height);
   } else if (slot.kind == MaskKind::Image) {
     HostTexture texture;
-    if (!LoadImageTexture(slot.source, &texture)) {
+    if (!LoadMaskImageTexture(slot.source, &texture)) {
       DebugLog("[マスク] 絵が見つからない: " + slot.source + "\n");
       return;
     }
@@ -89,7 +120,7 @@ MaskItemTexture LoadMaskItemTexture(const MaskItem& item) {
     }
   } else {
     HostTexture texture;
-    if (LoadImageTexture(item.name, &texture)) t = MaskItemTexture{texture.id, texture.width, texture.height};
+    if (LoadMaskImageTexture(item.name, &texture)) t = MaskItemTexture{texture.id, texture.width, texture.height};
   }
   if (t.id <= 0) {
     DebugLog("[マスク] 絵が見つからない: " + item.name + "\n");

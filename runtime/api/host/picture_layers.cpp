@@ -48,6 +48,8 @@ bool HideCharacterLayer(int layer, int frames) {
     c.fadeDurationMs = LayerFramesToMs(frames);
   }
   RebuildSystemUiSprites();
+  // A face taken from this stand goes with it, also while it fades out.
+  RefreshMessageFace();
   return true;
 }
 

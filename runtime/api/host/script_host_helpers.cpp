@@ -58,7 +58,9 @@ bool TransitionCrossfade(const std::string& path, int duration_ms) {
   }
   // A picture that cannot be shown leaves the old one; the call still counts
   // as done.
-  if (!ShowBgLayerFadeIn(0, path, 0, 0, std::max(1, MsToFrames(duration)))) return true;
+  // The old picture dissolves into the new one at an even pace, whatever
+  // curve the layers' own fade-ins take.
+  if (!ShowBgLayerFadeInOnCurve(0, path, 0, 0, std::max(1, MsToFrames(duration)), 0)) return true;
   TransitionWaitMs(duration);
   SettleBaseLayer();
   return true;

@@ -329,9 +329,14 @@ bool PlayStaffRoll() {
   std::snprintf(line, sizeof line, "[StaffRoll] pages=%d petals=%d bg=%d ending=%d speed=%d\n",
                 static_cast<int>(s.pages.size()), static_cast<int>(s.petals.size()), s.background.texture != 0 ? 1 : 0,
                 s.ending.texture != 0 ? 1 : 0, GetStaffRollSpeed());
+  // The diagnostic log keeps the roll's report; the debug output carries it
+  // too, for the author watching it live.
   DebugLog(line);
+  DiagLog::Write(line);
   if (s.pages.empty()) {
-    DebugLog("[StaffRoll] 帯が 1 枚も読めなかったので流さない\n");
+    constexpr const char* kNoStrip = "[StaffRoll] 帯が 1 枚も読めなかったので流さない\n";
+    DebugLog(kNoStrip);
+    DiagLog::Write(kNoStrip);
     return false;
   }
   const bool window_was_visible = GetMessageWindowState().visible != 0;

@@ -173,26 +173,43 @@ std::string PickThumbnailOverrideImage(const ThumbnailOverride& record, const st
   return std::string();
 }
 
+void AddImageNameVariants(std::vector<std::string>* names, std::string_view name) {
+  if (name.empty() || name.front() == '<') return;  // "<" names a generated picture
+  names->emplace_back(name);
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t plus = std::min(name.find('+', start), name.size());
+    std::string_view piece = name.substr(start, plus - start);
+    start = plus + 1;
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+    if (piece.empty()) continue;
+    names->emplace_back(piece);
+    const std::size_t slash = piece.find_last_of("/\\");
+    const std::size_t dot = piece.rfind('.');
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+      piece = piece.substr(0, dot);
+      names->emplace_back(piece);
+    }
+    if (slash != std::string_view::npos) names->emplace_back(piece.substr(slash + 1));
+  }
+}
+
 std::vector<std::string> CollectShownImageNames(const ScreenSnapshot& screen) {
   std::vector<std::string> names;
-  auto add = [&names](const std::string& name) {
-    if (!name.empty()) names.push_back(name);
-  };
-  for (const ImageLayerState& layer : screen.layers) add(layer.image);
-  for (const CharacterSlotState& chara : screen.characters) {
-    if (!chara.shown) continue;
-    add(chara.spec);
-    add(chara.image_path);
-  }
-  for (const SpriteSlotState& sprite : screen.sprites) {
-    if (sprite.in_use) add(sprite.image);
-  }
-  if (screen.event_cg.shown) {
-    add(screen.event_cg.base);
-    for (const EventCgLayerState& layer : screen.event_cg.layers) {
-      if (layer.in_use) add(layer.image);
+  // What is fading out is on its way off the screen and counts no more.
+  const EventCgSnapshot& cg = screen.event_cg;
+  if (cg.shown && cg.fade_state != 2) {
+    if (cg.base_fade_state != 2) AddImageNameVariants(&names, cg.base);
+    for (const EventCgLayerState& layer : cg.layers) {
+      if (layer.in_use && layer.fade_state != 2) AddImageNameVariants(&names, layer.image);
     }
   }
+  for (const ImageLayerState& layer : screen.layers) {
+    if (layer.in_use && layer.fade_state != 2) AddImageNameVariants(&names, layer.image);
+  }
+  // The base background once more, also while it fades out.
+  if (screen.layers[0].in_use) AddImageNameVariants(&names, screen.layers[0].image);
   return names;
 }
 

@@ -44,8 +44,12 @@ std::string PickThumbnailOverrideImage(const ThumbnailOverride& record, const st
 /// Whole-name wildcard match: '*' any run, '?' one UTF-8 character, ASCII
 /// case folded, '\' equals '/'.
 bool ThumbnailPatternMatches(std::string_view pattern, std::string_view name);
-/// The names of the images on screen: backgrounds, characters, sprites and
-/// the event CG with its layers.
+/// Adds `name` and the names it answers to: each "+" piece, without its
+/// extension and without its folders. A "<" name adds nothing.
+void AddImageNameVariants(std::vector<std::string>* names, std::string_view name);
+/// The names of the pictures on screen, with their variants: the event CG and
+/// its layers, then the background layers in order, then the base background
+/// again; what fades out is left out (but for that last name).
 std::vector<std::string> CollectShownImageNames(const ScreenSnapshot& screen);
 /// Fits the image into width x height keeping its aspect ratio, centred on
 /// opaque black; area averaging composes it over black. False for a bad

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "api/api_host_test_util.h"
 #include "platform/pump.h"
@@ -133,6 +136,41 @@ TEST_F(Snapshots, FadeThroughSwitchesAfterTheFirstHalfAndItsHold) {
   EXPECT_LT(switched - start, 556.0);
   EXPECT_GE(m_now - start, 1050.0);
   EXPECT_LT(m_now - start, 1062.0);
+}
+
+// A cross-fade dissolves the old background into the new one at an even
+// pace: a quarter of the way through, a quarter of the new picture shows.
+TEST_F(Snapshots, CrossfadeDissolvesAtAnEvenPace) {
+  WritePng("old.png", 64, 36);
+  WritePng("new.png", 64, 36);
+  ASSERT_TRUE(SetScenarioBackground("old"));
+  // The window's animation timer ticks the layers every 50 ms meanwhile;
+  // the new picture's opacity is taken against the share of the fade run.
+  std::vector<std::pair<float, float>> seen;
+  double last_tick = m_now;
+  bool inside = false;
+  m_on_read = [&] {
+    if (inside) return;
+    inside = true;
+    if (m_now - last_tick >= 50.0) {
+      TickAnimations(m_now - last_tick);
+      last_tick = m_now;
+    }
+    const ImageLayer& l = GetHostScreen().layers[0];
+    if (l.name == "new" && l.transition == 1 && l.durationMs > 0) {
+      seen.emplace_back(std::min(1.0f, l.elapsedMs / l.durationMs), l.opacity);
+    }
+    inside = false;
+  };
+  EXPECT_TRUE(Call("Transition", "crossfade", {Arg("new"), Num("1000")}));
+  m_on_read = nullptr;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& s) { return s.first > 0.2f && s.first < 0.8f; }));
+  float worst = 0;
+  for (const auto& [share, opacity] : seen) worst = std::max(worst, std::fabs(opacity - share));
+  EXPECT_LT(worst, 0.001f);
+  EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
+  EXPECT_FLOAT_EQ(GetHostScreen().layers[0].opacity, 1.0f);
 }
 
 TEST_F(Snapshots, CrossfadeWithAMissingPictureKeepsTheOld) {
