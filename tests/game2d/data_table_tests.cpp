@@ -193,6 +193,23 @@ TEST(DataTableCells, ReadersRowsAndIndexes) {
   EXPECT_EQ(table.GetInt(0, 2, 9), 9);
   EXPECT_EQ(table.GetText(11, 0), "");
   EXPECT_EQ(table.RowIndex("none"), -1);
+  // Keys that come back in scattered order, prefixes of one another, empty
+  // or with a blank kept by quotes, in more rows than the index's first
+  // room: each key finds the first of its rows, as a look through the rows
+  // in order does.
+  std::mt19937 pick(7);
+  const char* const keys[] = {"a", "ab", "b", "", "abc", "B", "a ", "ba"};
+  std::string text = "k,v\n";
+  std::map<std::string, int> first_rows;
+  for (int row = 0; row < 5000; ++row) {
+    const std::string key = row < 3000 ? keys[pick() % std::size(keys)] : "k" + std::to_string(pick() % 1500);
+    first_rows.emplace(key, row);
+    text += "\"" + key + "\"," + std::to_string(row) + "\n";
+  }
+  ASSERT_TRUE(table.Parse("scattered", text, &error)) << error;
+  ASSERT_EQ(table.RowCount(), 5000);
+  for (const auto& [key, row] : first_rows) EXPECT_EQ(table.RowIndex(key), row) << "'" << key << "'";
+  for (const char* absent : {"abcd", "c", "k1500", " a", "k"}) EXPECT_EQ(table.RowIndex(absent), -1) << absent;
   ASSERT_TRUE(table.Parse("q", "k,v\n\" a \",\" b \"\n", &error));
   EXPECT_EQ(table.GetText(0, 1), " b ");
   EXPECT_EQ(table.GetTrimmedText(0, 1), "b");

@@ -38,12 +38,12 @@ class BgmTempoTest : public ::testing::Test {
     engine.Mixer()->Pull(out.data(), frames);
     return out;
   }
-  // Polls (pulling `pull` frames between polls) until `done` or 30 s pass.
+  // Polls (pulling `pull` frames between polls) until `done`; false once a
+  // poll finds nothing left to do (no job, nothing streaming) and `done`
+  // still does not hold. The work, not a time, ends the wait.
   bool PollUntil(const std::function<bool()>& done, int pull = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      engine.PollBgmStream();
+      if (!engine.PollBgmStream()) return done();
       if (pull > 0) Pull(pull);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -101,10 +101,7 @@ TEST_F(BgmTempoTest, StreamJobSwitchesAtTheSamePointOfTheSong) {
   EXPECT_NEAR(engine.GetBgmPositionMs(), 11000.0, 2.0) << "half a second of output is a second of song";
 
   // Waits for the worker without polling, so the seam is not yet faded in.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (job->complete.load() == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(job->complete.load(), 1);
+  while (job->complete.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(job->output.empty());
   // The seam (the head's continuation, 20 ms) and the tail it fades into.
   const std::vector<std::int16_t> seam = job->seam;
@@ -163,8 +160,16 @@ TEST_F(BgmTempoTest, TempoBackToNormalStopsTheJobAndPlaysTheSource) {
   ASSERT_TRUE(engine.PlayBgm(Wav("s.wav", Spec(8000, 2, 16, 20.0)), false));
   ASSERT_TRUE(engine.SeekBgm(4000));
   ASSERT_TRUE(engine.SetBgmTempo(0.5f));
-  ASSERT_TRUE(PollUntil([this] { return engine.PlayingFromJob(); }, 256));
+  // Nothing is played until the switch: the voice then holds the rendered
+  // frames from 4 s on and the job stays its source however far the worker
+  // got meanwhile (even to its end), until the seam has played.
+  ASSERT_TRUE(PollUntil([this] { return engine.PlayingFromJob(); }));
+  // 800 frames of the job's output, within the 0.3 s submitted at the
+  // switch: 50 ms of song at tempo 0.5.
+  Pull(800);
   const std::uint32_t at = engine.GetBgmPositionMs();
+  ASSERT_EQ(at, 4050u);
+  ASSERT_TRUE(engine.PlayingFromJob());
   ASSERT_TRUE(engine.SetBgmTempo(1.0f));
   EXPECT_EQ(engine.RunningJob(), nullptr);
   EXPECT_FALSE(engine.PlayingFromJob());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "platform/text.h"
@@ -389,13 +390,79 @@ bool DataTable::Parse(const std::string& name, const std::string& text, std::str
   trim(m_cellEnds);
   trim(m_rowFirstCells);
   trim(m_rowLines);
+  BuildKeyIndex();
+  return true;
+}
+
+// The index holds the first row of each distinct first cell, ordered by
+// that cell; a table's later rows of a key are found by no lookup.
+void DataTable::BuildKeyIndex() {
+  if (!GroupRowsByKey()) SortRowsByKey();
+}
+
+// A table of few keys, each on many rows (a dense table of one-character
+// rows): the rows are grouped in row order through a hash set of row
+// numbers, so that a row whose key is already held costs one hash and a
+// compare, and only the keys' first rows are sorted. The set is at most
+// half full; once it would hold more keys than an eighth of the rows it is
+// given up (false), before it takes more memory than the index of every
+// row does.
+bool DataTable::GroupRowsByKey() {
+  constexpr std::uint32_t kFree = UINT32_MAX;
+  const auto rows = static_cast<std::uint32_t>(m_rowLines.size());
+  const std::size_t most_keys = rows / 8;
+  const std::hash<std::string_view> hash;
+  std::vector<std::uint32_t> slots(16, kFree);
+  std::size_t held = 0;
+  // The slot of `key`: the one holding a row of that key, else the free
+  // one where it goes.
+  const auto slot_of = [this, &slots](std::string_view key, std::size_t hashed) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hashed & mask;
+    while (slots[at] != kFree && FirstCell(slots[at]) != key) at = (at + 1) & mask;
+    return at;
+  };
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    const std::string_view key = FirstCell(row);
+    const std::size_t at = slot_of(key, hash(key));
+    if (slots[at] != kFree) continue;
+    if (++held > most_keys) return false;
+    slots[at] = row;
+    if (held * 2 <= slots.size()) continue;
+    // Twice the slots; the rows held so far go into them anew.
+    std::vector<std::uint32_t> before(slots.size() * 2, kFree);
+    before.swap(slots);
+    for (const std::uint32_t kept : before) {
+      if (kept == kFree) continue;
+      const std::string_view kept_key = FirstCell(kept);
+      slots[slot_of(kept_key, hash(kept_key))] = kept;
+    }
+  }
+  m_rowsByKey.clear();
+  m_rowsByKey.reserve(held);
+  for (const std::uint32_t kept : slots) {
+    if (kept != kFree) m_rowsByKey.push_back(kept);
+  }
+  std::vector<std::uint32_t>().swap(slots);
+  std::sort(m_rowsByKey.begin(), m_rowsByKey.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return FirstCell(a) < FirstCell(b); });
+  return true;
+}
+
+// Keys on few rows each: every row is sorted by its key, rows of one key in
+// row order, and only the first row of each key is kept. The sort's cost
+// follows the rows, not how many of them share a key.
+void DataTable::SortRowsByKey() {
   m_rowsByKey.resize(m_rowLines.size());
   for (std::size_t r = 0; r < m_rowsByKey.size(); ++r) m_rowsByKey[r] = static_cast<std::uint32_t>(r);
   std::sort(m_rowsByKey.begin(), m_rowsByKey.end(), [this](std::uint32_t a, std::uint32_t b) {
     const int order = FirstCell(a).compare(FirstCell(b));
     return order != 0 ? order < 0 : a < b;
   });
-  return true;
+  m_rowsByKey.erase(std::unique(m_rowsByKey.begin(), m_rowsByKey.end(),
+                                [this](std::uint32_t a, std::uint32_t b) { return FirstCell(a) == FirstCell(b); }),
+                    m_rowsByKey.end());
+  if (m_rowsByKey.capacity() - m_rowsByKey.size() > m_rowsByKey.size() / 4) m_rowsByKey.shrink_to_fit();
 }
 
 std::size_t DataTable::HeldBytes() const {
@@ -413,9 +480,9 @@ std::string_view DataTable::StoredCell(std::size_t cell) const {
 }
 
 std::string_view DataTable::FirstCell(std::uint32_t row) const {
-  std::string_view text;
-  Cell(static_cast<int>(row), 0, &text);
-  return text;
+  const std::size_t first = m_rowFirstCells[row];
+  const std::size_t end = row + 1 < m_rowFirstCells.size() ? m_rowFirstCells[row + 1] : m_cellEnds.size();
+  return first < end ? StoredCell(first) : std::string_view();
 }
 
 const DataTableColumn* DataTable::Column(int i) const {

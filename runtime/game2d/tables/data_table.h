@@ -92,7 +92,12 @@ class DataTable final {
   /// False out of range; a cell the row's record did not hold reads empty.
   bool Cell(int row, int column, std::string_view* text) const;
   std::string_view StoredCell(std::size_t cell) const;
+  /// Row `row`'s first cell (empty when the row stores none); the row must
+  /// be in range.
   std::string_view FirstCell(std::uint32_t row) const;
+  void BuildKeyIndex();
+  bool GroupRowsByKey();
+  void SortRowsByKey();
 
   std::string m_name;
   std::vector<DataTableColumn> m_columns;
@@ -107,8 +112,7 @@ class DataTable final {
   std::vector<std::int32_t> m_rowLines;
   std::int32_t m_headerLine = 0;
   std::unordered_map<std::string, int> m_columnIndex;
-  /// The rows ordered by their first cell, rows of one first cell in row
-  /// order: the first row of a key is the first of its run.
+  /// The first row of each distinct first cell, ordered by that cell.
   std::vector<std::uint32_t> m_rowsByKey;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -295,6 +296,9 @@ TEST_F(Pump, StillPictureWaitsForAPostedCall) {
 // A click's script runs inside the loop's wait on a still picture: the wait
 // is idle only until the message came, and a long gap's parts add up to it,
 // also for a frame drawn by a wait inside the script and for the frame after.
+// The gaps looked at are the ones the script makes, told apart by where the
+// log stood when the script began, when its frame was drawn, when it ended
+// and at the loop's next tick: a slow frame elsewhere is no part of them.
 TEST_F(Pump, AScriptDispatchedInTheIdleWaitIsNoIdleTimeAndItsGapsAddUp) {
   FrameDrawHooks hooks;
   hooks.frame_still = [] { return true; };
@@ -307,50 +311,81 @@ TEST_F(Pump, AScriptDispatchedInTheIdleWaitIsNoIdleTimeAndItsGapsAddUp) {
   };
   SetKeepAliveProbes(probes);
   DebugCapture log;
-  std::thread poster;
+  std::vector<std::thread> posters;
   int ticks = 0;
+  bool in_wait = false;
+  bool posted = false;
   bool ran = false;
-  const int id = FrameTickCallers::Add(FrameStage::kScene, "still", [&](const FrameTime&) {
-    ++ticks;
-    if (ran && ticks > 3) PostQuit(0);
-    if (ticks != RunLoop::kStillFramesBeforeIdle + 2) return;
-    // Posted while the loop waits on the still picture: the call is the
-    // script a click starts, with a wait that draws one frame halfway.
-    poster = std::thread([&ran] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      PostToPump([&ran] {
-        SetMainLoopTicking(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(45));
-        KeepAliveIfStalled();
-        std::this_thread::sleep_for(std::chrono::milliseconds(45));
-        SetMainLoopTicking(true);
-        ran = true;
-      });
+  // The log's length when the script began, after the frame its wait drew,
+  // when it ended, and at the loop's first tick after it.
+  std::size_t began = 0, drawn = 0, ended = 0, next_tick = 0;
+  // The click's script, with a wait that draws one frame halfway. It counts
+  // only when it came inside the loop's wait; else it is posted again at the
+  // next one.
+  const std::function<void()> script = [&] {
+    posted = false;
+    if (!in_wait || ran) return;
+    began = log.Text().size();
+    SetMainLoopTicking(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(45));
+    KeepAliveIfStalled();
+    drawn = log.Text().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(45));
+    SetMainLoopTicking(true);
+    ended = log.Text().size();
+    ran = true;
+  };
+  RunLoop::SetIdleListener([&](bool idle) {
+    in_wait = idle;
+    if (!idle || ran || posted || ticks < RunLoop::kStillFramesBeforeIdle + 2) return;
+    // Posted from another thread a little after the wait began, so that the
+    // wait was idle before the message came.
+    posted = true;
+    posters.emplace_back([&script] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      PostToPump(script);
     });
   });
+  const int id = FrameTickCallers::Add(FrameStage::kScene, "still", [&](const FrameTime&) {
+    ++ticks;
+    if (!ran) return;
+    next_tick = log.Text().size();
+    PostQuit(0);
+  });
   RunLoop::Run();
-  poster.join();
+  for (std::thread& poster : posters) poster.join();
   FrameTickCallers::Remove(id);
+  RunLoop::SetIdleListener(nullptr);
   SetKeepAliveProbes({});
   SetFrameDrawHooks({});
   ASSERT_TRUE(ran);
-  // Each half of the script is a gap of its own, and each gap is its parts.
-  std::vector<double> gaps;
+  ASSERT_GT(next_tick, 0u);
   const std::string text = log.Text();
-  for (std::size_t at = text.find("長い間隔 "); at != std::string::npos; at = text.find("長い間隔 ", at + 1)) {
-    const std::string line = text.substr(at, text.find('\n', at) - at);
-    auto number_after = [&line](const char* label) {
-      const std::size_t p = line.find(label);
-      return p == std::string::npos ? -1.0 : std::stod(line.substr(p + std::string(label).size()));
-    };
-    const double gap = number_after("長い間隔 ");
-    const double parts = number_after("描画 ") + number_after(" 表示 ") + number_after("動画 ") +
-                         number_after("処理 ") + number_after("表示の後 ");
-    EXPECT_NEAR(parts, gap, 2.0 + gap * 0.05) << line;
-    gaps.push_back(gap);
-  }
-  ASSERT_EQ(gaps.size(), 2u) << "the script's second half was taken for idle time:\n" << text;
-  for (double gap : gaps) EXPECT_GE(gap, 44.0) << text;
+  // The long gaps logged between two of the marks; each gap is its parts.
+  auto gaps_between = [&text](std::size_t from, std::size_t to) {
+    std::vector<double> gaps;
+    for (std::size_t at = text.find("長い間隔 ", from); at < to; at = text.find("長い間隔 ", at + 1)) {
+      const std::string line = text.substr(at, text.find('\n', at) - at);
+      auto number_after = [&line](const char* label) {
+        const std::size_t p = line.find(label);
+        return p == std::string::npos ? -1.0 : std::stod(line.substr(p + std::string(label).size()));
+      };
+      const double gap = number_after("長い間隔 ");
+      const double parts = number_after("描画 ") + number_after(" 表示 ") + number_after("動画 ") +
+                           number_after("処理 ") + number_after("表示の後 ");
+      EXPECT_NEAR(parts, gap, 2.0 + gap * 0.05) << line;
+      gaps.push_back(gap);
+    }
+    return gaps;
+  };
+  // Each half of the script is a gap of its own: the first at the frame its
+  // wait drew, the second at the loop's frame after the script.
+  const std::vector<double> first = gaps_between(began, drawn);
+  const std::vector<double> second = gaps_between(ended, next_tick);
+  ASSERT_EQ(first.size(), 1u) << text.substr(began);
+  ASSERT_EQ(second.size(), 1u) << "the script's second half was taken for idle time:\n" << text.substr(began);
+  EXPECT_GE(first[0], 44.0) << text.substr(began);
+  EXPECT_GE(second[0], 44.0) << text.substr(began);
 }
 
 // A settled still picture ticks only at its wake source's due times; a
