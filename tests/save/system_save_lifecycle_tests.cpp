@@ -12,6 +12,7 @@
 
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/save/location/save_identity.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/save/system/data_id_separation.h"
 #include "runtime/save/system/sectioned_text.h"
@@ -267,6 +268,23 @@ TEST_F(SystemSaveService, WriteModeWordsAndConversions) {
   WriteRecord(stub, kWriteModeText);
   SetSaveDataMode(kWriteModeCrypto);
   EXPECT_EQ(ReadBytes(SavePath())[0], 0xFF);
+}
+
+// A mode set while a run of the Config script is open takes effect for later
+// writes but leaves the file in its form: the location may still move.
+TEST_F(SystemSaveService, ModeSetInsideALocationBatchDoesNotConvertTheFile) {
+  WriteRecord(WithFps(45), kWriteModeText);
+  const auto before = ReadBytes(SavePath());
+  BeginSaveLocationBatch();
+  EXPECT_TRUE(SetSaveDataModeFromString("c"));
+  EXPECT_EQ(ReadBytes(SavePath()), before);
+  EndSaveLocationBatch();
+  EXPECT_EQ(GetSystemSaveWriteMode(), kWriteModeCrypto);
+  EXPECT_EQ(ReadBytes(SavePath()), before);
+  WindowConfig window;
+  window.fps = 30;
+  ASSERT_TRUE(SaveWindowSettings(window));
+  EXPECT_EQ(ReadBytes(SavePath())[5], 1) << "the next write uses the mode";
 }
 
 TEST_F(SystemSaveService, ComparingSavesClampAndSkipUnchangedContent) {

@@ -165,6 +165,8 @@ void BeginSaveLocationBatch() {
   ++g_batch.depth;
 }
 
+bool IsSaveLocationBatchOpen() { return g_batch.depth > 0; }
+
 void EndSaveLocationBatch() {
   if (g_batch.depth == 0 || --g_batch.depth > 0) return;
   const std::string old_path = std::move(g_batch.system_path);

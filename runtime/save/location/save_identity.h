@@ -30,6 +30,8 @@ bool IsSaveDataIdWithinLimit(std::u16string_view id);
 bool DetectSystemDataForm(std::string_view path, int* form);
 void BeginSaveLocationBatch();
 void EndSaveLocationBatch();
+/// True between a BeginSaveLocationBatch and its EndSaveLocationBatch.
+bool IsSaveLocationBatchOpen();
 /// Writes all four identity fields into the current system save (a missing
 /// or plain-text file gets its [SystemSave] keys; a container that does not
 /// load is left alone).

@@ -16,6 +16,7 @@
 #include "runtime/core/exit_codes.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/log_file_rotation.h"
+#include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/data_id_separation.h"
 #include "runtime/save/system/sdat_container.h"
@@ -312,6 +313,10 @@ bool SaveSystemSave(const DisplayConfig& display, bool startup_dialog, int targe
 
 void SetSaveDataMode(int mode) {
   g_write_mode = mode;
+  // Inside a run of the Config script the location may still change: the
+  // file is moved at the end of the run and takes the new form when next
+  // written.
+  if (IsSaveLocationBatchOpen()) return;
   const std::string path = GetSystemDataPath();
   if (!IsExistingFileW(path)) return;
   const int form = FileForm(path);
