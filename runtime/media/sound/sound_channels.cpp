@@ -10,6 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/engine_random.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/movie/movie_surfaces.h"
@@ -636,8 +637,13 @@ bool Sound::Voice::Play(const std::string& name) {
 void PauseMediaOnInactive() {
   SoundChannels& ch = GetSoundChannels();
   AudioPlayerApi* bgm = FamilyOf(ch.bgmBackend);
+  // A 2D game's music track leaves the BGM name empty; one the game paused
+  // itself stays as the game left it.
+  const game2d::Game2DPlatformWin& game = game2d::GetGame2DPlatform();
   const bool bgm_playing = bgm != nullptr ? IsPlayerPlaying(bgm, bgm->bgmPlayer)
-                                          : ch.bgmBackend == SoundBackend::kQuavena && !ch.currentBgmName.empty();
+                                          : ch.bgmBackend == SoundBackend::kQuavena &&
+                                                (!ch.currentBgmName.empty() || game.MusicActive()) &&
+                                                !game.MusicPaused();
   ch.bgmPausedInactive = bgm_playing && PauseBgm();
   ch.voicePausedInactive = false;
   if (AudioPlayerApi* voice = FamilyOf(ch.voiceBackend); voice != nullptr) {
