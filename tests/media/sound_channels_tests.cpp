@@ -225,6 +225,17 @@ TEST_F(SoundChannelsTest, DeactivationPausesAGameMusicTrackTheGameLeftPlaying) {
   game.EndMusic();
 }
 
+// A loop given for a song on the runtime's engine is told as it was written:
+// the engine converts it only once it has read the file.
+TEST_F(SoundChannelsTest, EngineBgmLoopLineGivesThePointsAsWritten) {
+  StartEngine();
+  PutWav("bgm/theme.wav", 0, 22050 * 4);
+  DebugCapture log;
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.wav|loop=1.5s,0:03"));
+  EXPECT_TRUE(log.Contains("[BGM] ループの位置: スクリプト 始点=1.5s 終点=0:03 (bgm/theme.wav)\n")) << log.Text();
+  EXPECT_EQ(GetQuavena()->BgmLoopStart(), 33075);
+}
+
 TEST_F(SoundChannelsTest, BrokenOrTruncatedFilesFailWithALineWhileOthersPlay) {
   PutLibraries();
   StartEngine();

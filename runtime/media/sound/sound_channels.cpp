@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/engine_random.h"
 #include "runtime/dialogs/missing_resource_notice.h"
@@ -232,7 +233,13 @@ bool PlayEngineBgm(const std::string& ext, const std::string& clean, const std::
                        100.0f);
   if (spec.HasStart()) {
     engine->SetPendingBgmLoopPoints(spec.startSample, spec.startSeconds, spec.endSample, spec.endSeconds);
-    LogBgmLoopPosition(clean, resolved, spec, source, 0);
+    // The engine converts the points when it has read the file: the line
+    // gives them as they were written.
+    const std::string line = std::string("[BGM] ループの位置: ") +
+                             (source == LoopSource::kScript ? "スクリプト" : "設定ファイル") + " 始点=" +
+                             spec.startText + " 終点=" + spec.endText + " (" + clean + ")\n";
+    DebugLog(line);
+    DiagLog::Write(line);
   } else {
     LogBgmLoopPosition(clean, resolved, spec, source, 0);
   }
