@@ -2,7 +2,7 @@
 // 0's display layer and one record per loaded model (where it came from,
 // its placement, expression, motion, options and own canvas layer). A
 // restore loads every model again from its folder, so a folder that is not
-// a plain path inside the game is never read.
+// a plain relative path is never read.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -103,7 +103,9 @@ bool ReadLive2DRecord(ByteCursor& in, std::uint16_t version, Live2DModelRecord* 
 // Loads the record's model and gives it back what it had; false when the
 // record is skipped.
 bool RestoreLive2DRecord(const Live2DModelRecord& r) {
-  if (!IsSafeRelativePath(r.dir) || !IsSafeRelativePath(r.file)) {
+  // The form a script may pass: an empty folder is the data folder itself.
+  // Each file the bridge then reads is checked again on its way in.
+  if (!IsRelativePathForm(r.dir, 0) || !IsRelativePathForm(r.file, 0)) {
     DiagLog::Write("[Live2D] セーブのモデルの場所が決まりに合わないので読みません: " + r.name + "\n");
     return false;
   }

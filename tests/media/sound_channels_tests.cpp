@@ -24,6 +24,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
@@ -35,6 +36,7 @@
 #include "runtime/media/sound/bgm_loop.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
@@ -196,6 +198,42 @@ TEST_F(SoundChannelsTest, ActivationResumesTheEngineVoiceTheDeactivationPaused) 
   PauseMediaOnInactive();
   ResumeMediaOnActive();
   EXPECT_FALSE(engine->IsVoicePlaying()) << "paused by the game";
+}
+
+// A 2D game's music track on the runtime's engine keeps no BGM name; the
+// window's deactivation pauses it all the same, and a track the game paused
+// itself is not started again by the activation.
+TEST_F(SoundChannelsTest, DeactivationPausesAGameMusicTrackTheGameLeftPlaying) {
+  StartEngine();
+  PutWav("bgm/track.wav", 0, 22050 * 20);
+  InstallGame2DSoundHooks();
+  game2d::Game2DPlatformWin& game = game2d::GetGame2DPlatform();
+  ASSERT_TRUE(game.PlayMusic("bgm/track.wav", false));
+  ASSERT_TRUE(GetCurrentBgmName().empty());
+  QuavenaAudio::Engine* engine = GetQuavena();
+  ASSERT_NE(engine, nullptr);
+  auto running = [engine] { return engine->Mixer()->GetState(engine->BgmVoice()).running; };
+  ASSERT_TRUE(running());
+  PauseMediaOnInactive();
+  EXPECT_FALSE(running()) << "the track plays on behind another window";
+  ResumeMediaOnActive();
+  EXPECT_TRUE(running());
+  ASSERT_TRUE(game.PauseMusic());
+  PauseMediaOnInactive();
+  ResumeMediaOnActive();
+  EXPECT_FALSE(running()) << "paused by the game";
+  game.EndMusic();
+}
+
+// A loop given for a song on the runtime's engine is told as it was written:
+// the engine converts it only once it has read the file.
+TEST_F(SoundChannelsTest, EngineBgmLoopLineGivesThePointsAsWritten) {
+  StartEngine();
+  PutWav("bgm/theme.wav", 0, 22050 * 4);
+  DebugCapture log;
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.wav|loop=1.5s,0:03"));
+  EXPECT_TRUE(log.Contains("[BGM] ループの位置: スクリプト 始点=1.5s 終点=0:03 (bgm/theme.wav)\n")) << log.Text();
+  EXPECT_EQ(GetQuavena()->BgmLoopStart(), 33075);
 }
 
 TEST_F(SoundChannelsTest, BrokenOrTruncatedFilesFailWithALineWhileOthersPlay) {

@@ -891,6 +891,7 @@ TEST_F(Live2DModels, DamagedOrOddBlocksRestoreWhatTheyCan) {
   const auto record2 = Live2DRecordBytes("m2", "models", 101, "", 2);
   const auto record3 = Live2DRecordBytes("m3", "models", -1, "tap", -1);
   for (const char* name : {"m1", "m2", "m3"}) m_game.Put(std::string("GameData/models/") + name + ".model3.json", "{}");
+  m_game.Put("GameData/root.model3.json", "{}");
   std::vector<std::uint8_t> cut = Live2DBlockBytes(2, 7, 4, {record1, record2, record3});
   cut.resize(cut.size() - record3.size() / 2);
   std::vector<std::uint8_t> other_magic = Live2DBlockBytes(2, 1, -1, {record1});
@@ -914,6 +915,8 @@ TEST_F(Live2DModels, DamagedOrOddBlocksRestoreWhatTheyCan) {
       {"unsafe dirs skipped", Live2DBlockBytes(2, 1, 3, {Live2DRecordBytes("abs", "/etc", -1, "", -1),
                                                          Live2DRecordBytes("up", "models/../..", -1, "", -1), record3}),
        true, {"m3"}, 3},
+      {"model of the data folder itself", Live2DBlockBytes(2, 1, -1, {Live2DRecordBytes("root", "", -1, "", -1)}),
+       true, {"root"}, -1},
       {"version 1", Live2DBlockBytes(1, 1, -1, {Live2DRecordBytes("m1", "models", -1, "", -1, 1)}), true, {"m1"}, -1},
   };
   for (const Case& c : cases) {

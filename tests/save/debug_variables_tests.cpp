@@ -144,6 +144,11 @@ TEST_F(DebugVariables, GameStateEditsReachTheStoreAndAreListed) {
   EXPECT_EQ(items[1].kind, 2);
   EXPECT_STREQ(items[1].value, "Alice");
   EXPECT_EQ(ListGameStateForTools(nullptr, 2), 0);
+  // Set by name: "gs." and a key the 2D game holds sets that variable.
+  m_engine->intVars.erase("gs.gold");
+  m_by_name("gs.gold", 42);
+  EXPECT_EQ(state.GetInteger("gold", 0), 42);
+  EXPECT_EQ(m_engine->intVars.count("gs.gold"), 0u);
   state.Clear();
 }
 

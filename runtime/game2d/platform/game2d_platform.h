@@ -287,6 +287,7 @@ class Game2DPlatformWin final : public IGame2DPlatform {
   bool SeekMusic(std::int32_t ms) override;
   bool MusicStatus(Game2DMusicStatus* status) override;
   void EndMusic() override;
+  bool MusicActive() const { return m_music_active; }
   bool MusicPaused() const { return m_music_paused; }
 
  private:

@@ -7,9 +7,11 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/engine_random.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/movie/movie_surfaces.h"
@@ -231,7 +233,13 @@ bool PlayEngineBgm(const std::string& ext, const std::string& clean, const std::
                        100.0f);
   if (spec.HasStart()) {
     engine->SetPendingBgmLoopPoints(spec.startSample, spec.startSeconds, spec.endSample, spec.endSeconds);
-    LogBgmLoopPosition(clean, resolved, spec, source, 0);
+    // The engine converts the points when it has read the file: the line
+    // gives them as they were written.
+    const std::string line = std::string("[BGM] ループの位置: ") +
+                             (source == LoopSource::kScript ? "スクリプト" : "設定ファイル") + " 始点=" +
+                             spec.startText + " 終点=" + spec.endText + " (" + clean + ")\n";
+    DebugLog(line);
+    DiagLog::Write(line);
   } else {
     LogBgmLoopPosition(clean, resolved, spec, source, 0);
   }
@@ -636,8 +644,13 @@ bool Sound::Voice::Play(const std::string& name) {
 void PauseMediaOnInactive() {
   SoundChannels& ch = GetSoundChannels();
   AudioPlayerApi* bgm = FamilyOf(ch.bgmBackend);
+  // A 2D game's music track leaves the BGM name empty; one the game paused
+  // itself stays as the game left it.
+  const game2d::Game2DPlatformWin& game = game2d::GetGame2DPlatform();
   const bool bgm_playing = bgm != nullptr ? IsPlayerPlaying(bgm, bgm->bgmPlayer)
-                                          : ch.bgmBackend == SoundBackend::kQuavena && !ch.currentBgmName.empty();
+                                          : ch.bgmBackend == SoundBackend::kQuavena &&
+                                                (!ch.currentBgmName.empty() || game.MusicActive()) &&
+                                                !game.MusicPaused();
   ch.bgmPausedInactive = bgm_playing && PauseBgm();
   ch.voicePausedInactive = false;
   if (AudioPlayerApi* voice = FamilyOf(ch.voiceBackend); voice != nullptr) {

@@ -126,7 +126,13 @@ void SetDebugValueByName(const char* name, std::int32_t value) {
   variable.value = value;
   variable.truth = value != 0 ? 1 : 0;
   const ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current();
-  if (scenario != nullptr && scenario->variables.count(name) != 0) variable.kind = 0;
+  if (scenario != nullptr && scenario->variables.count(name) != 0) {
+    variable.kind = 0;
+  } else if (std::string key; TakePrefix(name, "gs.", &key) && GameState::Instance().Has(key)) {
+    // A 2D game variable the tools show as "gs.<key>" goes back to the game.
+    SetGameStateFromTools(key.c_str(), std::to_string(value).c_str(), 0, nullptr);
+    return;
+  }
   SetDebugVariable(&variable);
 }
 
