@@ -571,9 +571,10 @@ class PlayInputTest : public ::testing::TestWithParam<PlayInput> {
 
 // One start of the game laid out in `work`/game, playing `steps` with the
 // input given, its output to `work`/`output`; `poll` is called while it
-// runs. RunPlay's exit code, -2 when the X server did not start.
+// runs; `args`, the program's switches (a start position). RunPlay's exit
+// code, -2 when the X server did not start.
 inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::string& output, PlayInput input,
-                       std::function<void(pid_t)> poll = nullptr) {
+                       std::function<void(pid_t)> poll = nullptr, const std::vector<std::string>& args = {}) {
   fs::create_directories(work / "captures");
   if (input == PlayInput::kSynthetic) {
     ProgramRun run;
@@ -582,6 +583,7 @@ inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::s
     run.output = (work / output).string();
     run.seconds = 120;
     run.poll = std::move(poll);
+    run.args = args;
     return RunPlay(work, run);
   }
   const bool window_manager = input == PlayInput::kX11Openbox;
@@ -594,6 +596,7 @@ inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::s
   XInputDriver driver(x, window_manager);
   ProgramRun run = RealInputRun(work, steps.string(), x, driver, 120);
   run.output = (work / output).string();
+  run.args = args;
   if (poll) {
     run.poll = [driven = run.poll, poll](pid_t pid) {
       driven(pid);
