@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/nvl_page_image.h"
 #include "runtime/render/render_core.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/storage/storage_resolver.h"
@@ -350,11 +351,10 @@ void RenderMessageWindowImage(bool throttled) {
   g.placement.shown = true;
 
   // Letterbox of the design space in the client area.
-  const float scale = std::min(static_cast<float>(W) / kDesignWidth, static_cast<float>(H) / kDesignHeight);
-  const int lw = static_cast<int>(std::lround(kDesignWidth * scale));
-  const int lh = static_cast<int>(std::lround(kDesignHeight * scale));
-  const int off_x = (W - lw) / 2;
-  const int off_y = Core().GetScaleMode() == 0 ? (H - lh) / 2 : std::max(0, H - lh);
+  const MessageLayoutFit fit = FitMessageLayout(W, H, Core().GetScaleMode());
+  const float scale = fit.scale;
+  const int off_x = fit.offsetX;
+  const int off_y = fit.offsetY;
   s.letterboxScale = scale;
   s.letterboxOffsetX = off_x;
   s.letterboxOffsetY = off_y;
@@ -408,12 +408,7 @@ void RenderMessageWindowImage(bool throttled) {
     int ix = s.iconX, iy = s.iconY;
     if (ix < 0) ix = std::max(0, s.textAreaX + s.textAreaW - icon_w - 8);
     if (iy < 0) iy = std::max(0, s.textAreaY + s.textAreaH - icon_h - 8);
-    const int frame_w = s.iconFrameWidth >= 1 ? s.iconFrameWidth : s.iconSheetWidth / std::max(s.iconFrames, 1);
-    const int frame_h = s.iconFrameHeight >= 1 ? s.iconFrameHeight : s.iconSheetHeight;
-    const ImageBgra& icon = *s.advanceIconImage;
-    dc->DrawImage(icon.pixels.data(), icon.width, icon.height, icon.stride, icon_frame * frame_w, 0, frame_w, frame_h,
-                  ix, iy, icon_w, icon_h, 1.0);
-    g.lastIconFrame = icon_frame;
+    DrawAdvanceIconAt(dc, ix, iy);
   }
 
   if (!s.backgroundImage && !s.frameImage && s.backgroundOpacity > 0.0f && s.textRight > s.textLeft &&
@@ -573,6 +568,21 @@ void DrawMessageChrome(TextCanvas* canvas) {
     canvas->DrawImage(face.pixels.data(), face.width, face.height, face.width * 4, 0, 0, face.width, face.height, r.x,
                       r.y, r.width, r.height, 1.0);
   }
+}
+
+bool DrawAdvanceIconAt(TextCanvas* canvas, std::int32_t x, std::int32_t y) {
+  MessageWindowGlobals& g = G();
+  const MessageWindowState& s = g.state;
+  std::int32_t icon_w = 0, icon_h = 0;
+  if (!GetAdvanceIconSize(&icon_w, &icon_h)) return false;
+  const int frame_w = s.iconFrameWidth >= 1 ? s.iconFrameWidth : s.iconSheetWidth / std::max(s.iconFrames, 1);
+  const int frame_h = s.iconFrameHeight >= 1 ? s.iconFrameHeight : s.iconSheetHeight;
+  const std::int32_t frame = CurrentIconFrame(s);
+  const ImageBgra& icon = *s.advanceIconImage;
+  canvas->DrawImage(icon.pixels.data(), icon.width, icon.height, icon.stride, frame * frame_w, 0, frame_w, frame_h, x,
+                    y, icon_w, icon_h, 1.0);
+  g.lastIconFrame = frame;
+  return true;
 }
 
 std::optional<std::int32_t> TopOfButtonsInTextArea(const MessageWindowState& s, std::int32_t top,

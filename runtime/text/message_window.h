@@ -305,6 +305,11 @@ bool IsMessageWindowPrewarmRunning();
 /// Draws the still part (background, text-area picture, frame, then the
 /// face) in window-local design pixels through the canvas's transform.
 void DrawMessageChrome(TextCanvas* canvas);
+/// Draws the advance icon's current frame at its drawn size, its top left
+/// at (x, y) in design pixels through the canvas's transform, and remembers
+/// the frame; false, with nothing drawn, when the icon is off or has no
+/// picture.
+bool DrawAdvanceIconAt(TextCanvas* canvas, std::int32_t x, std::int32_t y);
 /// The smallest y of the visible buttons lying strictly between `top` + 8
 /// and `bottom` (window-local design pixels); none when no button does.
 std::optional<std::int32_t> TopOfButtonsInTextArea(const MessageWindowState& s, std::int32_t top,

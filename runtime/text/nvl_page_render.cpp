@@ -1,6 +1,7 @@
 // The NVL page drawn into a client-sized image: the panel, the paragraphs
-// (horizontal pages keep their finished paragraphs in a cached picture), and
-// the hand-over to the overlay.
+// (horizontal pages keep their finished paragraphs in a cached picture), the
+// click-wait icon and the message window's buttons, and the hand-over to the
+// overlay.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "runtime/api/host/message_text_cache.h"
 #include "runtime/render/nvl_page_image.h"
 #include "runtime/render/render_core.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/nvl_page.h"
 #include "runtime/text/tagged_text.h"
@@ -15,6 +17,9 @@
 
 namespace torvex {
 namespace {
+
+constexpr std::int32_t kDesignWidth = 1280;
+constexpr std::int32_t kDesignHeight = 720;
 
 // Glyph items of the shown text: a picture run counts 1, other runs 1 per
 // UTF-16 unit but carriage returns, a surrogate pair once.
@@ -84,6 +89,34 @@ NvlPageKey MakeKey(const NvlPageState& page, const MessageWindowState& s, const 
     key.colours.push_back(ParagraphColour(s, page.paragraphs[i]));
   }
   return key;
+}
+
+// Over the page: the click-wait icon beside the last glyph once the text is
+// typed, then the message window's buttons at the window's place, as on an
+// ADV line (the window's clicks find them there).
+void DrawPageDecorations(TextCanvas* canvas, const MessageLayoutFit& fit, bool show_icon, bool glyphs_drawn,
+                         const TextPen& last) {
+  const NvlPageState& page = GetNvlPageState();
+  const MessageWindowState& s = GetMessageWindowState();
+  std::int32_t w = 0, h = 0;
+  if (show_icon && glyphs_drawn && s.textComplete && GetAdvanceIconSize(&w, &h)) {
+    std::int32_t x = 0, y = 0;
+    if (page.vertical) {
+      x = last.x + (last.lineHeight - w) / 2;
+      y = std::min(last.y + 4, kDesignHeight - 8 - h);
+    } else {
+      y = last.y + (last.lineHeight - h) / 2;
+      x = last.x + 6;
+      if (x + w > kDesignWidth - 8) x = kDesignWidth - 8 - w;
+    }
+    canvas->SetTransform(fit.scale, fit.offsetX, fit.offsetY);
+    DrawAdvanceIconAt(canvas, x, y);
+  }
+  const MessageWindowRect at = PlaceMessageWindow(s, kDesignWidth, kDesignHeight);
+  canvas->SetTransform(fit.scale, fit.offsetX + at.x * static_cast<double>(fit.scale),
+                       fit.offsetY + at.y * static_cast<double>(fit.scale));
+  DrawMessageButtons(canvas, s.frameImage ? s.frameWidth : 0);
+  canvas->SetTransform(1.0, 0.0, 0.0);
 }
 
 }  // namespace
@@ -184,8 +217,12 @@ void ResetNvlPageForTest() {
 
 void RenderNvlPage(int W, int H) {
   const NvlPageState& page = GetNvlPageState();
-  const MessageWindowState& s = GetMessageWindowState();
+  MessageWindowState& s = GetMessageWindowState();
   const MessageLayoutFit fit = FitMessageLayout(W, H, GetMessageWindowRenderCore().GetScaleMode());
+  // The window's clicks map the client through the fit of the last render.
+  s.letterboxScale = fit.scale;
+  s.letterboxOffsetX = fit.offsetX;
+  s.letterboxOffsetY = fit.offsetY;
   const std::uint8_t alpha = NvlBackgroundAlpha(s.backgroundOpacity, page.panelOpacity);
   const std::size_t count = page.paragraphs.size();
   if (!page.vertical && !page.choicesShown) {
@@ -204,6 +241,7 @@ void RenderNvlPage(int W, int H) {
     DrawMessageGlyphs(out, fit.scale, fit.offsetX, fit.offsetY, finished, count, &cursor.y, &cursor.pen, &drawn,
                       &cursor.bottom);
     if (drawn) MakeMessageTextBandOpaque(out, fit.scale, fit.offsetX, fit.offsetY, top, cursor.bottom);
+    DrawPageDecorations(out, fit, true, drawn || cursor.drawn, cursor.pen);
     HandMessageImageToOverlay(*out);
     return;
   }
@@ -213,15 +251,19 @@ void RenderNvlPage(int W, int H) {
   TextCanvas* work = cache.work.get();
   work->Clear();
   if (page.choicesShown) {
+    // Only the buttons while the choices show.
+    DrawPageDecorations(work, fit, false, false, TextPen{});
     HandMessageImageToOverlay(*work);
     return;
   }
+  work->SetTransform(1.0, 0.0, 0.0);  // the panel covers the client
   work->FillRect(0, 0, W, H, (static_cast<std::uint32_t>(alpha) << 24) | (ColorRefToArgb(page.panelColour) & 0xFFFFFF));
   MessageGlyphCursor cursor;
   cursor.y = page.areaY;
   DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, 0, count, &cursor.y, &cursor.pen, &cursor.drawn,
                     &cursor.bottom);
   if (cursor.drawn) MakeMessageTextBandOpaque(work, fit.scale, fit.offsetX, fit.offsetY, page.areaY, cursor.bottom);
+  DrawPageDecorations(work, fit, true, cursor.drawn, cursor.pen);
   HandMessageImageToOverlay(*work);
 }
 

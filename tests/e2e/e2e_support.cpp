@@ -256,6 +256,24 @@ std::string LineAt(const std::string& text, std::size_t at) {
   return text.substr(first, last == std::string::npos ? std::string::npos : last + 1 - first);
 }
 
+std::vector<std::string> StoryLines(const fs::path& log_file, const std::vector<const char*>& marks) {
+  std::string log;
+  std::vector<std::string> lines;
+  if (!ReadWholeFileText(log_file.string(), &log)) return lines;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    for (const char* mark : marks) {
+      const std::size_t found = line.find(mark);
+      if (found != std::string::npos) lines.push_back(line.substr(found));
+    }
+  }
+  return lines;
+}
+
 std::string LineWithBackslashedAbsolutePath(const std::string& text) {
   const auto ends_word = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\''; };
   for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 1)) {

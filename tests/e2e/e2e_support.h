@@ -78,6 +78,12 @@ std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string
 /// The line of `text` that holds position `at`, its line feed included;
 /// empty when `at` is past the end.
 std::string LineAt(const std::string& text, std::size_t at);
+/// The lines of a run's output file from the first of `marks` each holds
+/// on, in their order: by default each line shown, the screen mode and the
+/// test steps' end; what the player saw happen.
+std::vector<std::string> StoryLines(const std::filesystem::path& log_file,
+                                    const std::vector<const char*>& marks = {"表示: \"", "[画面] 表示の仕方",
+                                                                             "[TestSteps] 終わりまで"});
 /// The first line of `text` that names an absolute path written with back
 /// slashes (a rooted path such as \home\me\game\bg.png, as Windows
 /// writes one); empty when none does. Names relative to the game (image\bg)

@@ -68,6 +68,7 @@ namespace fs = std::filesystem;
 using e2e::OnPath;
 using e2e::RunTool;
 using e2e::Spawn;
+using e2e::StoryLines;
 using e2e::ReadScreenRect;
 using e2e::ShownClientArea;
 using e2e::Stop;
@@ -2047,28 +2048,6 @@ TEST_P(SampleLicenceWindowsRealInputTest, TabsOkAndEscapeWorkWithRealInput) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleLicenceWindowsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The lines of a run's output that tell what the player saw happen: each
-// line shown, the screen mode, the test steps' end (or the marks given).
-std::vector<std::string> StoryLines(const fs::path& log_file,
-                                    std::vector<const char*> marks = {"表示: \"", "[画面] 表示の仕方",
-                                                                      "[TestSteps] 終わりまで"}) {
-  std::string log;
-  std::vector<std::string> lines;
-  if (!ReadWholeFileText(log_file.string(), &log)) return lines;
-  std::size_t at = 0;
-  while (at < log.size()) {
-    std::size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(at, end - at);
-    at = end + 1;
-    for (const char* mark : marks) {
-      const std::size_t found = line.find(mark);
-      if (found != std::string::npos) lines.push_back(line.substr(found));
-    }
-  }
-  return lines;
-}
-
 // The checkpoints of a play in `work` against their goldens (NAME.png for
 // synthetic steps, x11-NAME.png with a little room for real input), and the
 // same frames moved by a pixel or changed must not match; the number of
@@ -3829,10 +3808,13 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
                 ImageCodecStatus::kOk);
       const ImageBgra jumped = e2e::ScaleDesignArea(e2e::LoadCapture(captures, std::string("blj-") + line + "-jump"));
       // The line comes back read, so its スキップ (design 1024, 524, 72 x 28)
-      // is on where the story, at the line not read yet, drew it off: the
-      // button and the pixels its edges blend into are left out.
+      // is on where the story, at the line not read yet, drew it off, and
+      // the jump left a scene to go back to, so 戻る (704, 524) is on where
+      // the story, started at the pages, drew it off: the buttons and the
+      // pixels their edges blend into are left out.
       const int unlike = e2e::CountUnlikePixels(jumped, golden, rows, tolerance.channel) -
-                         e2e::CountUnlikePixelsIn(jumped, golden, {511, 261, 549, 277}, tolerance.channel);
+                         e2e::CountUnlikePixelsIn(jumped, golden, {511, 261, 549, 277}, tolerance.channel) -
+                         e2e::CountUnlikePixelsIn(jumped, golden, {351, 261, 389, 277}, tolerance.channel);
       EXPECT_GE(unlike, 0);
       EXPECT_LE(unlike, static_cast<int>(tolerance.fraction * 640 * rows))
           << "the jump to the " << line << " line shows another picture than the story did";

@@ -584,6 +584,7 @@ inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::s
     run.output = (work / output).string();
     run.seconds = 120;
     run.poll = std::move(poll);
+    run.args = args;
     return RunPlay(work, run);
   }
   const bool window_manager = input == PlayInput::kX11Openbox;

@@ -21,6 +21,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/message_text_cache.h"
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
@@ -44,6 +45,7 @@
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/name_box.h"
 #include "runtime/text/player_name.h"
+#include "runtime/text/nvl_page.h"
 #include "runtime/text/scene_history.h"
 #include "text/solid_picture.h"
 
@@ -384,6 +386,38 @@ TEST_F(MessageButtonLightsTest, AutoAndSkipLightsFollowTheModeHoweverItChanged) 
   SetAutoMode(true);
   SetMessageWindowVisible(true);
   EXPECT_EQ(Pixel(10, 505), kGreen);
+}
+
+// An NVL page on a client of 1920 x 1200 (scale 1.5, the design area 60
+// pixels down): the window's button is drawn on the page at the window's
+// place through that fit, and a click there, in client pixels, finds it
+// though no ADV line was drawn at that size; a click under it does not.
+TEST_F(MessageButtonLightsTest, AnNvlPageDrawsTheButtonsWhereItsClicksFindThem) {
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = 1920;
+    *h = 1200;
+    return true;
+  });
+  ShowWindow();
+  Button("auto", 100, 10);  // design 100..140 x 510..530
+  SetTextSpeed(0);
+  NvlSetEnabled(true);
+  SetMessageText("page");
+  RenderMessageWindowImage(false);
+  const TextCanvas* page = GetMessageTextCache().OutputBitmap();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Width() * 10000 + page->Height(), 1920 * 10000 + 1200);
+  const auto at = [page](int x, int y) {
+    const std::uint8_t* p = page->Pixels() + static_cast<std::size_t>(y) * page->Stride() + x * 4;
+    return (static_cast<std::uint32_t>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
+  };
+  EXPECT_EQ(at(180, 840), kRed) << "design (120, 520)";
+  EXPECT_NE(at(180, 870), kRed) << "design (120, 540), under the button";
+  EXPECT_FALSE(Click(180, 870));
+  EXPECT_FALSE(GetAutoMode());
+  EXPECT_TRUE(Click(180, 840));
+  EXPECT_TRUE(GetAutoMode());
+  SetAutoMode(false);
 }
 
 TEST_F(MessageControlsTest, ButtonsDrawAndAWideTooltipEndsAtTheRightEdge) {
