@@ -3,6 +3,9 @@
 
 #include "scenario/scenario_wait_fixture.h"
 
+#include "runtime/scenario/choice_commands.h"
+#include "runtime/scenario/scenario_ui.h"
+
 namespace torvex {
 namespace {
 
@@ -413,6 +416,39 @@ TEST_F(ScenarioWaitTest, VoiceWaitLastsUntilTheVoiceEndsWhateverThePlayerDoes) {
     EXPECT_EQ(heard, (std::vector<std::string>{"1 down", "1 up"}));
   }
   camera.Start(0, 0, 1, 0, 0);
+  SetSkipMode(false);
+}
+
+// A line of story text that the parser took for an unknown command (a
+// macro's line of prose, split at its space) shows as a line, yet leaves the
+// voice playing, leaves the read state that the Ctrl skip goes by to the last
+// message, and writes its resume point also while skipping.
+TEST_F(ScenarioWaitTest, AStrayTextLineKeepsTheVoiceAndSavesItsPointWhileSkipping) {
+  FakeVoiceGame game;
+  static int saves = 0;
+  saves = 0;
+  ScenarioUiOps ops = DefaultScenarioUiOps();
+  ops.saveQuickResume = [](const std::string&, const std::string&, const ScenarioVarMap&, std::size_t) { ++saves; };
+  SetScenarioUiOpsForTesting(&ops);
+  UserConfig& config = UserConfig::Instance();
+  const UserConfig kept = config;
+  config.skip = true;  // the unread line keeps skip mode on
+  config.autoSave = true;
+  config.voiceStopOnText = true;
+  SetSkipMode(true);
+  ScenarioScriptEngine engine;
+  engine.scriptPath = "scenario/stray.txt";
+  currentLineRead = true;
+  voicePlayedForLine = false;
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+  std::string result;
+  EXPECT_TRUE(engine.HandleCommand(SimpleScript::Parse("こんにちは 世界").calls.at(0), result)) << result;
+  EXPECT_NE(result.find("message: こんにちは 世界"), std::string::npos) << result;
+  EXPECT_TRUE(IsVoicePlaying());
+  EXPECT_TRUE(currentLineRead);
+  EXPECT_EQ(saves, 1);
+  SetScenarioUiOpsForTesting(nullptr);
+  config = kept;
   SetSkipMode(false);
 }
 
