@@ -74,8 +74,12 @@ void UpdateBacklogAfterAdvance() {
   ++clickWaitGeneration;
 }
 
-// `raw` identifies the line for the read marks; `display` is shown.
-bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string display) {
+// `raw` identifies the line for the read marks; `display` is shown. A
+// `stray` line is story text that the parser took for an unknown command: it
+// shows as a line without the message command's log lines, leaves a playing
+// voice and the read state the Ctrl skip goes by to the last message, and
+// writes its resume point before the click wait also while skipping.
+bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string display, bool stray) {
   ScenarioScriptEngine& engine = ctx.engine;
   const ScenarioUiOps& ui = ScenarioUi();
   UserConfig& config = UserConfig::Instance();
@@ -89,14 +93,18 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   const std::string speaker = GetSpeakerName();
   Backlog::Push(speaker, display, engine.scriptPath, engine.currentLabel, PlainVars(engine.variables),
                engine.currentIndex);
-  const std::string_view head = CutUtf8(display, 60);
-  DebugLog("[メッセージ] 表示: \"" + std::string(head) + (head.size() < display.size() ? "..." : "") + "\"\n");
+  if (!stray) {
+    const std::string_view head = CutUtf8(display, 60);
+    DebugLog("[メッセージ] 表示: \"" + std::string(head) + (head.size() < display.size() ? "..." : "") + "\"\n");
+  }
 
   const bool read = IsLineRead(engine.scriptPath, engine.calls, engine.currentIndex, raw);
-  currentLineRead = read;
-  messageShown = true;
+  if (!stray) {
+    currentLineRead = read;
+    messageShown = true;
+  }
   const bool may_skip = read || config.skip;
-  if (++g_message_counter % 20 == 1) {
+  if (!stray && ++g_message_counter % 20 == 1) {
     char line[160];
     std::snprintf(line, sizeof line, "[既読] 既読=%d 未読もスキップ設定=%d -> スキップ=%d 送り=%d\n", read ? 1 : 0,
                   config.skip ? 1 : 0, may_skip ? 1 : 0, read ? 1 : 0);
@@ -120,7 +128,7 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   }
   const bool voice_played = voicePlayedForLine;
   voicePlayedForLine = false;
-  if (config.voiceStopOnText && !voice_played) StopVoice();
+  if (config.voiceStopOnText && !voice_played && !stray) StopVoice();
   GetMessageFace().OnSpeaker(speaker);
   ReadingSettings::Instance().SetCurrentLineRead(read);
   std::size_t source_line = 0;
@@ -133,14 +141,14 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   if (!marks.empty()) SetTextWaitMarks(marks);
   ReadingSettings::Instance().SetCurrentLineRead(false);
   ReadAloud(speaker, display, voice_played, IsCtrlSkipActive(GetSkipMode(), read));
-  DebugLog(std::string("[メッセージ] ShowText 結果=") + (shown ? "成功" : "失敗") + "、クリック待ち\n");
+  if (!stray) DebugLog(std::string("[メッセージ] ShowText 結果=") + (shown ? "成功" : "失敗") + "、クリック待ち\n");
 
   const bool timed = IsSkipping();
   const std::uint64_t t0 = timed ? NowMs() : 0;
   FlushPersistentState();
   const std::uint64_t t1 = timed ? NowMs() : 0;
   const bool autosave = !engine.scriptPath.empty() && config.autoSave;
-  if (autosave && !IsSkipping()) {
+  if (autosave && (stray || !IsSkipping())) {
     ui.saveQuickResume(engine.scriptPath, engine.currentLabel, engine.variables, engine.currentIndex);
   }
   const std::uint64_t t2 = timed ? NowMs() : 0;
@@ -154,7 +162,7 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   SetMessageSource({}, 0);
   UpdateBacklogAfterAdvance();
   if (timed) {
-    if (autosave && !IsSkipping()) {
+    if (autosave && !stray && !IsSkipping()) {
       ui.saveQuickResume(engine.scriptPath, engine.currentLabel, engine.variables, engine.currentIndex);
     }
     const std::uint64_t t4 = NowMs();
@@ -174,13 +182,13 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   ui.setMessageButtonEnabled("skip", GetSkipMode());
   ui.setMessageButtonEnabled("forward", false);
   ui.setMessageButtonEnabled("forward_last", false);
-  DebugLog("[メッセージ] クリック受付、次へ\n");
+  if (!stray) DebugLog("[メッセージ] クリック受付、次へ\n");
   return ctx.Reply(true, "message: " + display);
 }
 
 bool MessageCommand(CommandContext& ctx) {
   if (ctx.ArgCount() == 0) return ctx.Reply(false, "message requires 1 argument");
-  return ShowMessageLine(ctx, ctx.Arg(0), ApplyTextFilters(ctx.Arg(0)));
+  return ShowMessageLine(ctx, ctx.Arg(0), ApplyTextFilters(ctx.Arg(0)), false);
 }
 
 // name [text...]: the speaker of the following lines; no argument clears it.
@@ -244,7 +252,7 @@ std::string ExtractWaitTags(const std::string& text, std::vector<std::pair<std::
 bool ShowTextLine(CommandContext& ctx) {
   std::string text = ctx.call.method;
   for (const ScriptArg& arg : ctx.call.args) text += " " + arg.text;
-  return ShowMessageLine(ctx, text, ApplyTextFilters(text));
+  return ShowMessageLine(ctx, text, ApplyTextFilters(text), true);
 }
 
 std::span<const ScenarioCommandEntry> MessageCommands() { return kMessageCommands; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
@@ -367,15 +368,20 @@ bool VoiceResumeCommand(CommandContext& ctx) {
 // Waits in short slices until the voice ends or a quit is asked for; a
 // click does not end the voice.
 bool VoiceWaitCommand(CommandContext& ctx) {
-  constexpr int kSliceMs = 16;
-  int waited = 0;
-  while (!IsQuitRequested() && SERVICE(IsVoicePlaying)) {
-    SERVICE(ScenarioWaitMs, kSliceMs);
-    waited += kSliceMs;
+  if (!SERVICE(IsVoicePlaying)) {
+    if (ctx.name == "vo_wait" && !g_voice_chara.empty()) SERVICE(StopLipSync, g_voice_chara);
+    return ctx.Ok();
+  }
+  const std::uint64_t start = NowMs();
+  // A quit that arrives in the wait's pump ends the command at once.
+  if (!ScenarioPlaybackWait([] { return SERVICE(IsVoicePlaying); })) {
+    ctx.result.clear();
+    return true;
   }
   if (ctx.name == "vo_wait") {
     if (!g_voice_chara.empty()) SERVICE(StopLipSync, g_voice_chara);
-    DiagLog::Writef("[vo_wait] 終了 待ち=%dms 声の長さ=%dms\n", waited, GetVoiceTotalMs());
+    DiagLog::Writef("[vo_wait] 終了 待ち=%llums 声の長さ=%dms\n", static_cast<unsigned long long>(NowMs() - start),
+                    GetVoiceTotalMs());
   }
   return ctx.Ok();
 }

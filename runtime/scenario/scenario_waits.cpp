@@ -207,6 +207,35 @@ void ScenarioWaitMs(int ms) {
   }
 }
 
+bool ScenarioPlaybackWait(const std::function<bool()>& playing) {
+  TickingPause pause;
+  // Input is held only to be passed on at once: a click here is the
+  // window's, as it would be with no wait running.
+  InputHoldScope hold;
+  while (!IsQuitRequested()) {
+    if (IsQuitPending()) {
+      RequestQuit();
+      break;
+    }
+    // Without a pump nothing could pace the wait.
+    if (!IsPumpReady()) break;
+    WaitEventOrMessage(nullptr, 16);
+    RunScenarioWaitPassHook();
+    {
+      BlockingSection section;
+      DispatchHeldInput();
+      if (IsQuitPending()) {
+        RequestQuit();
+        return false;
+      }
+    }
+    KeepAliveIfStalled(16);
+    RenderMessageWindowImage(true);
+    if (!playing()) break;
+  }
+  return true;
+}
+
 namespace {
 
 bool g_left_held = false;

@@ -14,6 +14,10 @@ namespace torvex {
 /// once; Ctrl held shortens it to the skip delay; skip mode passes waits
 /// above 60 ms with one pump.
 void ScenarioWaitMs(int ms);
+/// Waits while `playing` answers true (a voice, say). Every input goes on to
+/// the window as without the wait; nothing cuts the wait short or finishes
+/// what runs on screen. False when a quit arrived during the wait's pump.
+bool ScenarioPlaybackWait(const std::function<bool()>& playing);
 /// Waits until the player advances the line (click, Return, space, wheel,
 /// gesture, auto mode, skip mode, Ctrl skip), a quit or a scene-back or
 /// backlog-jump request. While the line is shown it also hides and restores

@@ -3,6 +3,9 @@
 
 #include "scenario/scenario_wait_fixture.h"
 
+#include "runtime/scenario/choice_commands.h"
+#include "runtime/scenario/scenario_ui.h"
+
 namespace torvex {
 namespace {
 
@@ -303,33 +306,56 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
   EXPECT_LE(took, 600 + delay + 3 * kStepMs);
 }
 
+// A game folder whose voice library is the stand-in that plays until told
+// to end, made the current folder while it lives.
+class FakeVoiceGame {
+ public:
+  FakeVoiceGame() {
+    namespace fs = std::filesystem;
+    m_game.MakeDir("DLL");
+    fs::copy_file(TORVEX_FAKE_VELOPUS, m_game.Sub("DLL/" + MapLibraryFileName("velopus.dll")));
+    m_old_dir = fs::current_path();
+    fs::current_path(m_game.path());
+    Reset(m_game.path());
+  }
+  ~FakeVoiceGame() {
+    Reset({});
+    std::filesystem::current_path(m_old_dir);
+  }
+  /// Ends the voice now playing, as the library does at the end of its data.
+  void EndPlayback() const {
+    using EndPlaybackFn = void (*)(void*);
+    const auto end = reinterpret_cast<EndPlaybackFn>(
+        GetProcAddressSafe(PluginRegistry::Instance().modules.at("velopus.dll"), "FakeAudio_EndPlayback"));
+    ASSERT_NE(end, nullptr);
+    end(OpusApi().voicePlayer);
+  }
+
+ private:
+  static void Reset(const std::filesystem::path& folder) {
+    ResetSoundChannelsForTesting();
+    AudioPlayerApi::Release(&OpusApi());
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest(folder);
+  }
+  testing::ScratchDir m_game;
+  std::filesystem::path m_old_dir;
+};
+
 // With the player's config.waitVoiceOnAuto on, the auto delay starts once
 // the line's voice has ended (here after 600 ms); off, it starts at once.
 // The voice plays on the voice library (a stand-in copied into the game).
 TEST_F(ScenarioWaitTest, AutoModeWaitsForTheVoiceWhileTheSettingSaysSo) {
-  namespace fs = std::filesystem;
-  testing::ScratchDir game;
-  game.MakeDir("DLL");
-  fs::copy_file(TORVEX_FAKE_VELOPUS, game.Sub("DLL/" + MapLibraryFileName("velopus.dll")));
-  const fs::path old_dir = fs::current_path();
-  fs::current_path(game.path());
-  ResetSoundChannelsForTesting();
-  AudioPlayerApi::Release(&OpusApi());
-  ResetPluginRegistryForTest();
-  SetPluginExeFolderForTest(game.path());
+  FakeVoiceGame game;
   for (const bool wait_voice : {true, false}) {
     SCOPED_TRACE(wait_voice ? "config.waitVoiceOnAuto 1" : "config.waitVoiceOnAuto 0");
     ASSERT_TRUE(UserConfig::Instance().SetFromVar("config.waitVoiceOnAuto", wait_voice ? 1 : 0));
     ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
     ASSERT_TRUE(IsVoicePlaying());
-    using EndPlayback = void (*)(void*);
-    const auto end_playback = reinterpret_cast<EndPlayback>(
-        GetProcAddressSafe(PluginRegistry::Instance().modules.at("velopus.dll"), "FakeAudio_EndPlayback"));
-    ASSERT_NE(end_playback, nullptr);
-    SetScenarioWaitPassHookForTesting([this, end_playback] {
+    SetScenarioWaitPassHookForTesting([this, &game] {
       ++m_passes;
       m_clock->AdvanceMs(kStepMs);
-      if (m_passes * kStepMs == 600) end_playback(OpusApi().voicePlayer);
+      if (m_passes * kStepMs == 600) game.EndPlayback();
     });
     const std::uint64_t took = AutoClickWaitMs();
     const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
@@ -338,11 +364,92 @@ TEST_F(ScenarioWaitTest, AutoModeWaitsForTheVoiceWhileTheSettingSaysSo) {
     EXPECT_LE(took, expected + 3 * kStepMs);
   }
   UserConfig::Instance().waitVoiceOnAuto = true;
-  ResetSoundChannelsForTesting();
-  AudioPlayerApi::Release(&OpusApi());
-  ResetPluginRegistryForTest();
-  SetPluginExeFolderForTest({});
-  fs::current_path(old_dir);
+}
+
+// voice_wait and vo_wait last until the voice has ended (here after 600
+// ms), whatever the player does meanwhile: a click and Ctrl reach the window
+// and neither ends the wait, finishes what runs on screen (the camera's
+// move goes on) nor, while skipping, asks to end skip mode.
+TEST_F(ScenarioWaitTest, VoiceWaitLastsUntilTheVoiceEndsWhateverThePlayerDoes) {
+  FakeVoiceGame game;
+  std::vector<std::string> heard;
+  WindowCallbacks callbacks;
+  callbacks.mouse_button = [&heard](int, int, int button, bool down) {
+    heard.push_back(std::to_string(button) + (down ? " down" : " up"));
+  };
+  m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true}, callbacks);
+  ASSERT_NE(m_window, nullptr);
+  while (PumpPendingMessages() > 0) {
+  }
+  ScenarioScriptEngine engine;
+  CameraTween& camera = GetCameraTween();
+  // Ctrl would shorten a timed wait to the skip delay.
+  SetSkipDelay(16);
+  for (const char* command : {"voice_wait", "vo_wait"}) {
+    SCOPED_TRACE(command);
+    heard.clear();
+    SetSkipMode(true);
+    skipCancelRequested = false;
+    camera.Start(300, 40, 2, 0, 100000);
+    ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+    m_passes = 0;
+    SetScenarioWaitPassHookForTesting([this, &game] {
+      ++m_passes;
+      m_clock->AdvanceMs(kStepMs);
+      const std::uint64_t at = m_passes * kStepMs;
+      if (at == 50) InjectInputEvent(WaitKey(0x11));
+      if (at == 100) {
+        InjectInputEvent(WaitButton(MouseButton::kLeft, true));
+        InjectInputEvent(WaitButton(MouseButton::kLeft, false));
+      }
+      if (at == 600) game.EndPlayback();
+    });
+    const std::uint64_t start = NowMs();
+    std::string result;
+    EXPECT_TRUE(engine.HandleCommand(SimpleScript::Parse(command).calls.at(0), result)) << result;
+    const std::uint64_t took = NowMs() - start;
+    ClearKeyStates();
+    EXPECT_GE(took, 600 - kStepMs);
+    EXPECT_LE(took, 600 + 3 * kStepMs);
+    EXPECT_TRUE(camera.active);
+    EXPECT_FALSE(skipCancelRequested);
+    EXPECT_EQ(heard, (std::vector<std::string>{"1 down", "1 up"}));
+  }
+  camera.Start(0, 0, 1, 0, 0);
+  SetSkipMode(false);
+}
+
+// A line of story text that the parser took for an unknown command (a
+// macro's line of prose, split at its space) shows as a line, yet leaves the
+// voice playing, leaves the read state that the Ctrl skip goes by to the last
+// message, and writes its resume point also while skipping.
+TEST_F(ScenarioWaitTest, AStrayTextLineKeepsTheVoiceAndSavesItsPointWhileSkipping) {
+  FakeVoiceGame game;
+  static int saves = 0;
+  saves = 0;
+  ScenarioUiOps ops = DefaultScenarioUiOps();
+  ops.saveQuickResume = [](const std::string&, const std::string&, const ScenarioVarMap&, std::size_t) { ++saves; };
+  SetScenarioUiOpsForTesting(&ops);
+  UserConfig& config = UserConfig::Instance();
+  const UserConfig kept = config;
+  config.skip = true;  // the unread line keeps skip mode on
+  config.autoSave = true;
+  config.voiceStopOnText = true;
+  SetSkipMode(true);
+  ScenarioScriptEngine engine;
+  engine.scriptPath = "scenario/stray.txt";
+  currentLineRead = true;
+  voicePlayedForLine = false;
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+  std::string result;
+  EXPECT_TRUE(engine.HandleCommand(SimpleScript::Parse("こんにちは 世界").calls.at(0), result)) << result;
+  EXPECT_NE(result.find("message: こんにちは 世界"), std::string::npos) << result;
+  EXPECT_TRUE(IsVoicePlaying());
+  EXPECT_TRUE(currentLineRead);
+  EXPECT_EQ(saves, 1);
+  SetScenarioUiOpsForTesting(nullptr);
+  config = kept;
+  SetSkipMode(false);
 }
 
 // Commands wait through the same wait: the virtual time a command took.
