@@ -141,6 +141,12 @@ class PlatformWindow {
   /// each), one per size the desktop may ask for; empty pictures are left
   /// out and nothing changes without any.
   virtual void SetIconImages(const std::vector<IconPicture>& pictures) = 0;
+  /// The largest picture SetIconImages last gave (BGRA, rows from the top,
+  /// 4 x width bytes each); false while the window has no icon of its own.
+  virtual bool GetLargestIconImage(std::vector<std::uint8_t>* bgra, int* width, int* height) const {
+    (void)bgra, (void)width, (void)height;
+    return false;
+  }
   /// Client size in pixels (without the menu bar).
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int* width, int* height) const = 0;

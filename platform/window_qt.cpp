@@ -396,14 +396,29 @@ class QtWindow final : public PlatformWindow {
   std::string Title() const override { return m_widget->windowTitle().toStdString(); }
   void SetIconImages(const std::vector<IconPicture>& pictures) override {
     QIcon icon;
+    QImage largest;
     for (const IconPicture& p : pictures) {
       if (p.bgra == nullptr || p.width <= 0 || p.height <= 0 || p.stride < p.width * 4) continue;
-      const QImage image(p.bgra, p.width, p.height, p.stride, QImage::Format_ARGB32);
-      icon.addPixmap(QPixmap::fromImage(image.copy()));
+      const QImage image = QImage(p.bgra, p.width, p.height, p.stride, QImage::Format_ARGB32).copy();
+      icon.addPixmap(QPixmap::fromImage(image));
+      if (static_cast<qint64>(image.width()) * image.height() > static_cast<qint64>(largest.width()) * largest.height()) {
+        largest = image;
+      }
     }
     if (icon.isNull()) return;
+    m_icon_image = largest;
     m_widget->setWindowIcon(icon);
     if (QWindow* window = m_widget->windowHandle()) window->setIcon(icon);
+  }
+  bool GetLargestIconImage(std::vector<std::uint8_t>* bgra, int* width, int* height) const override {
+    if (m_icon_image.isNull()) return false;
+    const int w = m_icon_image.width(), h = m_icon_image.height();
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    bgra->resize(row * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) std::memcpy(bgra->data() + row * y, m_icon_image.constScanLine(y), row);
+    *width = w;
+    *height = h;
+    return true;
   }
 
   void SetClientSize(int width, int height) override {
@@ -912,6 +927,7 @@ class QtWindow final : public PlatformWindow {
   }
 
   WindowCallbacks m_callbacks;
+  QImage m_icon_image;  ///< the largest picture of the window's icon
   QtMainWidget* m_widget = nullptr;
   ClientWidget* m_client = nullptr;
   QMenuBar* m_bar = nullptr;

@@ -46,6 +46,33 @@ std::vector<std::u16string> SplitLines(const std::u16string& text) {
   return lines;
 }
 
+// The lines of the text as they fit the width in the canvas's font: each
+// line of the text broken between characters where the next one would run
+// past the width (a pair of surrogates stays together).
+std::vector<std::u16string> WrapLinesToWidth(TextCanvas& canvas, const std::vector<std::u16string>& lines,
+                                             int width) {
+  std::vector<std::u16string> wrapped;
+  for (const std::u16string& text : lines) {
+    std::u16string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::size_t units = 1;
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF) {
+        units = 2;
+      }
+      const std::u16string_view next(text.data() + i, units);
+      if (!line.empty() && canvas.MeasureText(line + std::u16string(next)) > width) {
+        wrapped.push_back(std::move(line));
+        line.clear();
+      }
+      line += next;
+      i += units - 1;
+    }
+    wrapped.push_back(std::move(line));
+  }
+  return wrapped;
+}
+
 // Centred lines of text in the rectangle (no wrapping).
 void DrawCentredLines(TextCanvas& canvas, const std::vector<std::u16string>& lines, double x, double y, double width,
                       double height, std::uint32_t argb) {
@@ -94,14 +121,19 @@ bool RenderCaptionImage(const std::string& text, DialogBitmap* out) {
   *out = DialogBitmap{};
   const std::u16string wide = Utf8ToWide(text);
   if (wide.empty()) return false;
-  const std::vector<std::u16string> lines = SplitLines(wide);
-  const int height = kCaptionLineHeight * static_cast<int>(lines.size()) + kCaptionPadding;
-  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(kCaptionWidth, height);
-  if (canvas == nullptr) return false;
   TextFontSpec font;
   font.family = MapFontFamily("Meiryo");
   font.pixelHeight = 22;
   font.weight = 700;
+  // A line wider than the picture wraps, and the picture grows by a line
+  // for each wrap, so that all of the prompt is seen.
+  std::unique_ptr<TextCanvas> scratch = TextCanvas::Create(1, 1);
+  if (scratch == nullptr) return false;
+  scratch->SetFont(font);
+  const std::vector<std::u16string> lines = WrapLinesToWidth(*scratch, SplitLines(wide), kCaptionWidth);
+  const int height = kCaptionLineHeight * static_cast<int>(lines.size()) + kCaptionPadding;
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(kCaptionWidth, height);
+  if (canvas == nullptr) return false;
   canvas->SetFont(font);
   DrawCentredLines(*canvas, lines, 2, 2, kCaptionWidth, height, 0xA0000000u);
   DrawCentredLines(*canvas, lines, 0, 0, kCaptionWidth, height, 0xFFFFFFFFu);

@@ -28,7 +28,8 @@ DialogBitmap MakeBackdrop(const std::string& part);
 bool LoadSkinImage(const std::string& part, DialogBitmap* out);
 
 /// The message text as a 470-pixel-wide picture, 34 pixels a line plus 12,
-/// white bold text over a soft shadow, centred; false for an empty text or
+/// white bold text over a soft shadow, centred, a line too wide for the
+/// picture wrapped onto the next; false for an empty text or
 /// when nothing can be drawn.
 bool RenderCaptionImage(const std::string& text, DialogBitmap* out);
 

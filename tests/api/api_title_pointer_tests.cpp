@@ -597,6 +597,17 @@ TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
   // scroll button it was pressed on, the press is that button's click.
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)", "go(1)", "go(2)"}));
   m_calls.clear();
+  // The drag's action finds where along the scroll button the pointer is.
+  std::vector<float> fractions;
+  TitleMouseButton(150, 200, 1, true);
+  for (int y : {210, 230, 500, 0}) {
+    m_now += 60;
+    TitlePointerMoved(150, y, true);
+    fractions.push_back(GetTitleState().lastClickFracY);
+  }
+  TitleMouseButton(150, 0, 1, false);
+  EXPECT_EQ(fractions, (std::vector<float>{0.25f, 0.75f, 1.0f, 0.0f}));
+  m_calls.clear();
   Click(150, 210);
   EXPECT_EQ(m_calls, std::vector<std::string>{"go(2)"}) << "a click on the scroll button runs its action";
 }

@@ -101,6 +101,31 @@ TEST(SkinnedDialogDrawingTest, ShieldBackdropAndCaption) {
   bool drawn = false;
   for (std::size_t i = 3; i < caption.pixels.size(); i += 4) drawn = drawn || caption.pixels[i] != 0;
   EXPECT_TRUE(drawn);
+  // A line wider than the picture wraps onto a line of its own below, so
+  // that none of it runs off the sides.
+  const std::string wide_line = "この確認の文はとても長いので一行には収まらず二行目に続いて最後まで読めます";
+  ASSERT_TRUE(RenderCaptionImage(wide_line, &caption));
+  EXPECT_EQ(caption.width, 470);
+  ASSERT_EQ(caption.height, 80);
+  auto ink_in_columns = [&caption](int from, int to) {
+    for (int y = 0; y < caption.height; ++y) {
+      for (int x = from; x < to; ++x) {
+        if (caption.pixels[(static_cast<std::size_t>(y) * caption.width + x) * 4 + 3] != 0) return true;
+      }
+    }
+    return false;
+  };
+  auto ink_in_rows = [&caption](int from, int to) {
+    for (std::size_t i = static_cast<std::size_t>(from) * caption.width * 4 + 3;
+         i < static_cast<std::size_t>(to) * caption.width * 4; i += 4) {
+      if (caption.pixels[i] != 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(ink_in_rows(6, 40)) << "the first line";
+  EXPECT_TRUE(ink_in_rows(40, 74)) << "the wrapped rest";
+  EXPECT_FALSE(ink_in_columns(0, 1)) << "nothing is cut at the left edge";
+  EXPECT_FALSE(ink_in_columns(469, 470)) << "nothing is cut at the right edge";
   EXPECT_FALSE(RenderCaptionImage("", &caption));
   EXPECT_EQ(caption.width, 0);
   ResetConfirmSettingsForTests();

@@ -12,6 +12,7 @@
 #include "runtime/dialogs/version/version_report.h"
 #include "runtime/dialogs/version/version_view.h"
 #include "runtime/dialogs/version/version_view_layout.h"
+#include "dialog_test_window.h"
 #include "text/golden_image.h"
 
 namespace torvex {
@@ -351,6 +352,45 @@ TEST_F(VersionViewInput, WindowSizeFollowsTheStyle) {
 // machine's) as the window paints it at 96 DPI, scrolled by one notch,
 // against its golden image; a copy moved by one pixel or with a region
 // changed by 10/255 must fail.
+// Without a picture of its own, the report's header shows the icon the game
+// gave its window; with "icon" off it shows none.
+TEST_F(VersionViewInput, WithoutAPictureTheHeaderShowsTheGameWindowsIcon) {
+  MainWindow window;
+  std::string error;
+  ASSERT_TRUE(testing::ShowDialogTestMainWindow(&window, "icon", &error)) << error;
+  HostWindow::Set(window.handle());
+  std::vector<std::uint8_t> red(32 * 32 * 4);
+  for (std::size_t i = 0; i < red.size(); i += 4) {
+    red[i + 2] = 255;
+    red[i + 3] = 255;
+  }
+  window.platform()->SetIconImages({{red.data(), 32, 32, 32 * 4}});
+  auto red_pixels = [](bool icon) {
+    VersionDialogModel model;
+    ParseVersionDialogStyle(&model.style, "icon", icon ? "1" : "0");
+    model.SetTopHeader("TORVEX", "1.0");
+    model.AddTab("a");
+    model.AddTextLines("x", Kind::Text);
+    model.Normalize();
+    int width = 0, height = 0;
+    std::string pixels;
+    SetPaintedDialogTestDriver([&](PaintedDialogDriver& driver) { driver.Grab(&width, &height, &pixels); });
+    EXPECT_TRUE(ShowVersionDialog(model, {}));
+    SetPaintedDialogTestDriver(nullptr);
+    int count = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+      const auto b = static_cast<unsigned char>(pixels[i]), g = static_cast<unsigned char>(pixels[i + 1]),
+                 r = static_cast<unsigned char>(pixels[i + 2]);
+      if (r > 200 && g < 60 && b < 60) ++count;
+    }
+    return count;
+  };
+  EXPECT_GE(red_pixels(true), 400);
+  EXPECT_EQ(red_pixels(false), 0);
+  HostWindow::Set(nullptr);
+  testing::CloseDialogTestMainWindow(&window);
+}
+
 TEST_F(VersionViewInput, SampleReportPaintingMatchesItsGolden) {
   VersionDialogModel model;
   ParseVersionDialogStyle(&model.style, "title", "詳しい版情報");

@@ -93,6 +93,8 @@ void ScrollDragTo(int y) {
   const TitleRect* rect = ScrollButtonRect();
   if (rect == nullptr) return;
   const double fraction = std::clamp(static_cast<double>(y - rect->top) / (rect->bottom - rect->top), 0.0, 1.0);
+  // Where along the button the pointer is, for an action that reads it.
+  GetTitleState().lastClickFracY = static_cast<float>(fraction);
   if (!d.varName.empty()) {
     const int value = std::clamp(static_cast<int>(std::lround(d.max * fraction)), 0, d.max);
     if (value == d.lastValue) return;

@@ -45,8 +45,8 @@ void FrameRectColor(TextCanvas* canvas, const ViewRect& r, std::uint32_t rgb) {
 
 }  // namespace
 
-VersionView::VersionView(const VersionDialogModel& model, std::string iconBytes)
-    : m_model(model), m_iconBytes(std::move(iconBytes)) {
+VersionView::VersionView(const VersionDialogModel& model, std::string iconBytes, ImageBgra ownerIcon)
+    : m_model(model), m_iconBytes(std::move(iconBytes)), m_ownerIcon(std::move(ownerIcon)) {
   const int tabs = static_cast<int>(m_model.tabs.size());
   m_activeTab = m_model.style.initialTab < 0 || m_model.style.initialTab >= tabs ? 0 : m_model.style.initialTab;
   m_measure = TextCanvas::Create(8, 8);
@@ -73,6 +73,8 @@ void VersionView::OnCreate(int dpi) {
     if (DecodeDialogImageBytes(m_iconBytes, &image) && image.width <= kMaxIconSide && image.height <= kMaxIconSide)
       m_iconImage = std::move(image);
   }
+  // Without a picture of its own the report shows the game window's icon.
+  if (st.icon && m_iconImage.width <= 0 && m_ownerIcon.width > 0) m_iconImage = m_ownerIcon;
   m_tabCaches.assign(m_model.tabs.size(), TabTextCache{});
 }
 
@@ -492,7 +494,18 @@ bool ShowVersionDialog(const VersionDialogModel& model, const std::string& iconB
   spec.minClientWidth = ScaleByDpi(st.minWidth, dpi);
   spec.minClientHeight = ScaleByDpi(st.minHeight, dpi);
   spec.resizable = st.resizable;
-  VersionView view(model, iconBytes);
+  ImageBgra owner_icon;
+  MainWindow* main = GetMainWindow();
+  if (st.icon && main != nullptr && main->handle() == owner && main->platform() != nullptr) {
+    std::vector<std::uint8_t> bgra;
+    if (main->platform()->GetLargestIconImage(&bgra, &owner_icon.width, &owner_icon.height)) {
+      owner_icon.stride = owner_icon.width * 4;
+      owner_icon.pixels = std::move(bgra);
+    } else {
+      owner_icon = ImageBgra{};
+    }
+  }
+  VersionView view(model, iconBytes, std::move(owner_icon));
   return ShowPaintedDialog(owner, spec, &view) != 0;
 }
 

@@ -29,7 +29,9 @@ struct TabTextCache {
 
 class VersionView final : public PaintedDialogClient {
  public:
-  VersionView(const VersionDialogModel& model, std::string iconBytes);
+  /// `ownerIcon` is the owner window's own icon, shown when the icon bytes
+  /// give no picture.
+  VersionView(const VersionDialogModel& model, std::string iconBytes, ImageBgra ownerIcon = {});
 
   /// Fonts and icon for the DPI; without it the view measures at 96.
   void OnCreate(int dpi);
@@ -86,6 +88,7 @@ class VersionView final : public PaintedDialogClient {
   int m_dpi = 96;
   TextFontSpec m_bodyFont, m_bodyBoldFont, m_uiFont, m_headFont;
   ImageBgra m_iconImage;
+  ImageBgra m_ownerIcon;
   std::unique_ptr<TextCanvas> m_measure;
   VersionViewLayout m_layout;
   std::vector<TabTextCache> m_tabCaches;
