@@ -373,15 +373,23 @@ int ResolveTextureHandle(int handle) {
 }
 
 void ComposeDrawCanvas(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode) {
+  const DrawCanvas& canvas = GetDrawCanvas();
+  if (width <= 0 || height <= 0 || canvas.width <= 0 || canvas.height <= 0) {
+    ComposeDrawCanvasAt(list, 0, 0, 0, 0);
+    return;
+  }
+  const double s = std::min(static_cast<double>(width) / canvas.width, static_cast<double>(height) / canvas.height);
+  const int e = RoundHalfUp(canvas.width * s), f = RoundHalfUp(canvas.height * s);
+  ComposeDrawCanvasAt(list, (width - e) / 2, GetLetterboxOffsetY(height, f, scale_mode), e, f);
+}
+
+void ComposeDrawCanvasAt(std::vector<SystemUiSprite>* list, int x, int y, int width, int height) {
   DrawCanvas& canvas = GetDrawCanvas();
   CanvasTextureCache& cache = GetCanvasTextureCache();
   cache.composedRevision = canvas.revision;
   cache.dirty = false;
   if ((canvas.shapes.empty() && canvas.flattened.empty()) || width <= 0 || height <= 0) return;
-  const double s = std::min(static_cast<double>(width) / canvas.width, static_cast<double>(height) / canvas.height);
-  const int e = RoundHalfUp(canvas.width * s), f = RoundHalfUp(canvas.height * s);
-  if (e <= 0 || f <= 0) return;
-  int tw = e, th = f;
+  int tw = width, th = height;
   while (tw > 4096 || th > 4096 || static_cast<long long>(tw) * th > kTargetPixels) {
     tw = (tw + 1) / 2;
     th = (th + 1) / 2;
@@ -390,12 +398,17 @@ void ComposeDrawCanvas(std::vector<SystemUiSprite>* list, int width, int height,
   if (texture <= 0) return;
   SystemUiSprite sprite;
   sprite.textureId = texture;
-  sprite.x = (width - e) / 2;
-  sprite.y = GetLetterboxOffsetY(height, f, scale_mode);
-  sprite.width = e;
-  sprite.height = f;
-  sprite.samplerMode = (tw != e || th != f) ? 2 : -1;
+  sprite.x = x;
+  sprite.y = y;
+  sprite.width = width;
+  sprite.height = height;
+  sprite.samplerMode = (tw != width || th != height) ? 2 : -1;
   list->push_back(sprite);
+}
+
+bool DrawCanvasChangedSinceComposed() {
+  const CanvasTextureCache& cache = GetCanvasTextureCache();
+  return GetDrawCanvas().revision != cache.composedRevision || cache.dirty;
 }
 
 }  // namespace torvex

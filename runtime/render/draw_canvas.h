@@ -115,5 +115,10 @@ int ResolveTextureHandle(int handle);
 
 /// The screen canvas over the design area, appended directly.
 void ComposeDrawCanvas(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode);
+/// The same over a given client rectangle (the title's background): the
+/// texture is made at that size, halved while it is over the caps.
+void ComposeDrawCanvasAt(std::vector<SystemUiSprite>* list, int x, int y, int width, int height);
+/// Whether the canvas changed since it was last composed.
+bool DrawCanvasChangedSinceComposed();
 
 }  // namespace torvex

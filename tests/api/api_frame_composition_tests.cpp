@@ -9,6 +9,7 @@
 #include "render/recording_frame_target.h"
 #include "platform/debug_output.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/layer_animators.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
@@ -567,6 +568,63 @@ TEST_F(FrameComposition, RuleTransitionWithoutTimeShowsAtOnce) {
   EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
   EXPECT_EQ(m_target.Drawn().size(), 1u);
   EXPECT_FALSE(Call("Transition", "rule", {Arg("plain")}));
+}
+
+// Particles started on the shown title fall on it in their layers (behind
+// its background, in front of its buttons), and what Draw puts on the
+// canvas covers the title's background; a later change of the canvas is
+// composed by the title's rebuild.
+TEST_F(FrameComposition, TheTitleShowsItsParticlesAndTheCanvas) {
+  ResetParticlesForTest();
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
+  WritePng("bg.png", 1280, 720);
+  WritePng("b.png", 20, 10);
+  GetHostScreen().surroundings.hasMainWindow = [] { return true; };
+  GetHostScreen().surroundings.SetCompositionSize(1920, 1080);
+  TitleButtonSpec spec;
+  spec.actionId = "start";
+  spec.normal = "b";
+  ASSERT_TRUE(TitleAddButton(spec));
+  ASSERT_TRUE(TitleSetBackground("bg"));
+  ASSERT_TRUE(Call("Title", "show")) << m_result;
+  const std::size_t bare = m_target.Drawn().size();
+  ASSERT_EQ(bare, 2u);
+  const int background = m_target.Drawn()[0].textureId;
+  const int button = m_target.Drawn()[1].textureId;
+
+  SetCurrentParticleSlot(2);
+  StartWeatherParticles(0, 10);
+  SetCurrentParticleSlot(5);
+  ASSERT_TRUE(SetParticleLayer("behind"));
+  StartWeatherParticles(1, 10);
+  ASSERT_TRUE(Call("Draw", "fillRect"));
+  RebuildSystemUiSprites();
+  const std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 5u);
+  EXPECT_EQ(drawn[0].textureId, GetParticleSlot(5).textureId);
+  EXPECT_EQ(drawn[1].textureId, background);
+  EXPECT_EQ(drawn[2].textureId, GetCanvasTextureCache().screen.texture);
+  EXPECT_EQ(drawn[2].width, 1920);
+  EXPECT_EQ(drawn[2].height, 1080);
+  EXPECT_EQ(drawn[3].textureId, button);
+  EXPECT_EQ(drawn[4].textureId, GetParticleSlot(2).textureId);
+  EXPECT_EQ(drawn[4].width, 1920);
+
+  // Another shape: the title's rebuild takes it in.
+  SetTitleRebuildCostForTest(0);
+  const int revision = GetDrawCanvas().revision;
+  ASSERT_TRUE(Call("Draw", "fillCircle", {Arg("10", false), Arg("10", false), Arg("5", false)}));
+  ASSERT_NE(GetDrawCanvas().revision, revision);
+  m_now += 1000;
+  EXPECT_EQ(TitleRebuildReason(), "Draw の画布が変わった");
+  TickLayerAnimators();
+  EXPECT_EQ(GetCanvasTextureCache().composedRevision, GetDrawCanvas().revision);
+  EXPECT_EQ(TitleRebuildReason(), "");
+  SetTitleRebuildCostForTest(-1);
+  ResetParticlesForTest();
+  GetDrawCanvas() = DrawCanvas{};
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {

@@ -365,14 +365,23 @@ TEST_F(ScreenAnimation, LayerAnimatorsRunTheTickersAndResyncChangedCanvases) {
   EXPECT_EQ(m_target.updates, updates);
   EXPECT_NE(entry.revision, GetDrawCanvas().targets.at(id)->revision);
 
-  // The screen canvas changed: composed, except under the title.
+  // The screen canvas changed: composed; under the title by the title's
+  // own rebuild, at its pace.
   m_now += 300;
   TickLayerAnimators();  // the fade ends
+  GetDrawCanvas().AddShape(1, 0, 0, 8, 8, 1, 255, 0, 0, 255);
+  EXPECT_TRUE(UpdateRenderTargets());
+  EXPECT_FALSE(UpdateRenderTargets());
+  SetTitleRebuildCostForTest(0);
   GetTitleState().showing = true;
   GetDrawCanvas().AddShape(1, 0, 0, 8, 8, 1, 255, 0, 0, 255);
-  EXPECT_FALSE(UpdateRenderTargets());
-  GetTitleState().showing = false;
   EXPECT_TRUE(UpdateRenderTargets());
+  GetDrawCanvas().AddShape(1, 0, 0, 8, 8, 1, 255, 0, 0, 255);
+  EXPECT_FALSE(UpdateRenderTargets()) << "not again within the title's interval";
+  m_now += 40;
+  EXPECT_TRUE(UpdateRenderTargets());
+  GetTitleState().showing = false;
+  SetTitleRebuildCostForTest(-1);
   EXPECT_FALSE(UpdateRenderTargets());
 
   // A destroyed target: composed again without its texture, once.

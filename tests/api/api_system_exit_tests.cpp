@@ -10,10 +10,12 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/api/host/system_exit.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "platform/window.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_scenario.h"
 
 namespace torvex::testing {
@@ -137,6 +139,32 @@ TEST_F(SystemExitTest, ReturnToTitleAfterScenarioEndOrReplay) {
   GetScenarioRunState().returnByReplayEnd = true;
   ASSERT_TRUE(Call("System", "returnToTitle", {Arg("titleExit"), Arg("600", false)}));
   EXPECT_EQ(m_events, (std::vector<std::string>{"wait 600"}));
+}
+
+// A player who goes back to the title in the middle of a replayed scene
+// leaves the replay: the story started next saves again, and its end is not
+// taken for the end of a replay.
+TEST_F(SystemExitTest, ReturnToTitleDuringAReplayLeavesTheReplay) {
+  EnterScenario();
+  ReplayState& replay = GetReplayState();
+  replay.active = true;
+  replay.scene = "starnight";
+  ASSERT_TRUE(Call("System", "returnToTitle", {Arg("titleExit"), Arg("800", false)}));
+  EXPECT_EQ(m_result, "[Line 1] System.returnToTitle -> accepted");
+  EXPECT_FALSE(IsSceneReplayActive());
+  EXPECT_FALSE(replay.finished);
+  EXPECT_TRUE(replay.scene.empty());
+
+  // Cancelled, the replay goes on.
+  m_events.clear();
+  ClearQuitRequest();
+  EnterScenario();
+  replay.active = true;
+  m_confirm_answer = false;
+  ASSERT_TRUE(Call("System", "returnToTitle"));
+  EXPECT_EQ(m_result, "[Line 1] System.returnToTitle -> cancelled");
+  EXPECT_TRUE(IsSceneReplayActive());
+  EndAnyReplay();
 }
 
 TEST_F(SystemExitTest, ReturnToTitleQuestionAndYesNoExit) {

@@ -192,6 +192,27 @@ TEST_F(TitleRowsTest, ClearingAndEnablingByPrefix) {
   EXPECT_EQ(m_result, "[Line 1] Title.clearButtonsWithPrefix requires 1 argument (prefix)");
 }
 
+// Adding a button again with its id moves it and changes its pictures; the
+// layer a script brought it to stays, for drawing and for the pointer.
+TEST_F(TitleRowsTest, AddingAButtonAgainKeepsItsLayer) {
+  WritePng("b.png");
+  AddButton("start");
+  AddButton("other");
+  SetTitleFrontLayer("start", true);
+  GetTitleState().buttons[0].enabled = false;
+  EXPECT_TRUE(Call("Title", "addButton",
+                   {Arg("start"), Arg("40", false), Arg("30", false), Arg("b"), Arg(""), Arg(""), Arg("")}));
+  ASSERT_EQ(ButtonIds(), (std::vector<std::string>{"start", "other"}));
+  std::vector<SystemUiSprite> back, front;
+  AppendTitleButtonPass(false, 0, 0, 1, &back);
+  AppendTitleButtonPass(true, 0, 0, 1, &front);
+  ASSERT_EQ(front.size(), 1u) << "the re-added button is drawn over the back layer";
+  EXPECT_EQ(front[0].x, 40);
+  EXPECT_EQ(front[0].y, 30);
+  EXPECT_EQ(back.size(), 1u);
+  EXPECT_FALSE(GetTitleState().buttons[0].enabled) << "and it stays disabled";
+}
+
 TEST_F(TitleRowsTest, RegisterHintsAndTicker) {
   EXPECT_TRUE(Call("Title", "register", {Arg(" start "), Arg(" Rec.go() ")}));
   EXPECT_EQ(m_result, "[Line 1] Title.register: start");

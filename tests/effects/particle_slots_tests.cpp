@@ -10,6 +10,7 @@
 
 #include "platform/debug_output.h"
 #include "render/recording_frame_target.h"
+#include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -192,6 +193,30 @@ TEST_F(ParticleSlots, HeldSlotsNeitherMoveNorAppear) {
   ResumeHeldParticles();
   TickParticles(16);
   EXPECT_NE(slot.emitter.particles[0].y, before[0].y);
+}
+
+// A hit stop holds the particles still with the rest of the picture, their
+// fade-out included; they move on once it is over.
+TEST_F(ParticleSlots, AHitStopHoldsTheParticlesStill) {
+  battle::ResetHitStopForTesting();
+  StartWeatherParticles(0, 10);
+  TickParticles(16);
+  FadeOutParticles(200);
+  const ParticleSlot& slot = GetParticleSlot(0);
+  const std::vector<ParticleState> before = slot.emitter.particles;
+  battle::HitStop(2000, nullptr);
+  ASSERT_TRUE(battle::IsHitStopFrozen());
+  for (int i = 0; i < 20; ++i) TickParticles(16);
+  ASSERT_TRUE(slot.active) << "the fade-out waits for the freeze";
+  ASSERT_EQ(slot.emitter.particles.size(), before.size());
+  EXPECT_EQ(slot.emitter.particles[0].x, before[0].x);
+  EXPECT_EQ(slot.emitter.particles[0].y, before[0].y);
+  EXPECT_EQ(slot.emitter.fadeElapsed, 0.0f);
+  battle::EndHitStopNow();
+  TickParticles(16);
+  EXPECT_NE(slot.emitter.particles[0].y, before[0].y);
+  EXPECT_GT(slot.emitter.fadeElapsed, 0.0f);
+  battle::ResetHitStopForTesting();
 }
 
 TEST_F(ParticleSlots, HugeParticlesKeepFramesWithinTheBudget) {

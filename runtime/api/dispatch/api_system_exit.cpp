@@ -30,6 +30,7 @@
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -235,6 +236,9 @@ bool ReturnToTitle(ApiCall& c) {
   }
   VarSnapGlobal();
   one_write.reset();
+  // A replay left midway ends here: the story started next from the title
+  // saves again, and its end is not taken for the end of a replay.
+  EndAnyReplay();
   if (EngineOf(c).scenarioEngine != nullptr) EngineOf(c).scenarioEngine->scriptPath.clear();
   state.pendingReloadScript.clear();
   state.loadFadeDone = false;

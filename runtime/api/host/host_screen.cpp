@@ -329,8 +329,19 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
   AppendMarginWallpaper(&list, fw, fh);
+  // Particles started while the title shows fall on it, in their layers
+  // among the title's own pictures.
+  const CompositionFrame particles = BeginCompositionFrame(&list, fw, fh, target.GetScaleMode(), 0, 0, 1, 0);
+  ComposeParticleLayer(particles, 0);
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
+  ComposeParticleLayer(particles, 1);
+  ComposeParticleLayer(particles, 2);
   AppendTitlePluginCanvases(v, &list);
+  ComposeParticleLayer(particles, 3);
+  ComposeParticleLayer(particles, 4);
+  // What Draw puts on the canvas covers the title's background.
+  ComposeDrawCanvasAt(&list, RoundHalfUp(v.originX), RoundHalfUp(v.originY), RoundHalfUp(1280.0f * v.scale),
+                      RoundHalfUp(720.0f * v.scale));
   AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
   AppendTitleLabelPass(false, v.originX, v.originY, v.scale, &list);
@@ -338,6 +349,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleDragSprites(false, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
+  ComposeParticleLayer(particles, 5);
   AppendTitleHint(fw, fh, &list);
   ComposeStaffRoll(&list, fw, fh);  // a roll started from a title button covers it
   AppendScreenSprites(&list);  // a screen opened from the title covers it

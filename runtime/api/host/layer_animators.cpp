@@ -29,8 +29,9 @@ bool UpdateRenderTargets() {
     if (new_id) changed = true;
   }
   if (screen.revision != cache.composedRevision || cache.dirty) changed = true;
-  // The title composes the canvas itself.
-  if (!changed || GetTitleState().showing) return false;
+  if (!changed) return false;
+  // The title composes the canvas itself, at its own pace.
+  if (GetTitleState().showing) return RebuildTitleIfNeeded();
   RebuildSystemUiSprites();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/text/message_window.h"
 #include "runtime/screens/action_handlers.h"
 
@@ -208,6 +209,7 @@ std::string TitleRebuildReason() {
   if (t.crossFadeMs > 0) return "背景の切り替え";
   // Title.setPluginCanvases changed: the canvases come onto the title or go.
   if (t.pluginCanvasesChanged) return "プラグインの絵が変わった";
+  if (DrawCanvasChangedSinceComposed()) return "Draw の画布が変わった";
   if (UserConfig::Instance().sysAnim &&
       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }) &&
       TitleImageMotionDue(HostClockMs())) {
@@ -270,10 +272,11 @@ double TitleNextChangeMs(double now_ms) {
   if (g_was_animating || TitleButtonsAnimating(now_ms - t.showStartMs)) return now_ms;
   const bool moving = UserConfig::Instance().sysAnim &&
                       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return i.motionOn; });
-  if (t.crossFadeMs <= 0 && !moving && !t.pluginCanvasesChanged) return due;
+  const bool canvas = DrawCanvasChangedSinceComposed();
+  if (t.crossFadeMs <= 0 && !moving && !t.pluginCanvasesChanged && !canvas) return due;
   if (TitleHoldOffActive()) return std::min(due, now_ms + kHoldOffPollMs);
   const bool pending =
-      t.crossFadeMs > 0 || t.pluginCanvasesChanged ||
+      t.crossFadeMs > 0 || t.pluginCanvasesChanged || canvas ||
       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return !i.path.empty() && i.texture == 0; }) ||
       std::any_of(t.labels.begin(), t.labels.end(),
                   [](const TitleLabel& l) { return !l.text.empty() && l.w > 0 && l.h > 0 && l.texture == 0; });

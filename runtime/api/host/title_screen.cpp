@@ -109,10 +109,14 @@ bool TitleAddButton(const TitleButtonSpec& spec) {
     index = static_cast<int>(t.buttons.size() - 1);
     LoadButtonTextures(index, true);
   } else {
-    const bool reload = !SameImages(t.buttons[static_cast<std::size_t>(index)], spec);
-    const bool enabled = t.buttons[static_cast<std::size_t>(index)].enabled;
-    t.buttons[static_cast<std::size_t>(index)] = spec;
-    t.buttons[static_cast<std::size_t>(index)].enabled = enabled;
+    // Its place, pictures and size change; whether it is enabled and the
+    // layer a script brought it to stay.
+    TitleButtonSpec& b = t.buttons[static_cast<std::size_t>(index)];
+    const bool reload = !SameImages(b, spec);
+    const bool enabled = b.enabled, front = b.front;
+    b = spec;
+    b.enabled = enabled;
+    b.front = front;
     if (reload) LoadButtonTextures(index, true);
   }
   if (t.showing) RebuildSystemUiSprites();

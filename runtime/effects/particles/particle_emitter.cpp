@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/effects/battle/hit_stop.h"
+
 namespace torvex {
 namespace {
 
@@ -198,6 +200,8 @@ void BeginEmitterFade(ParticleEmitter& e, float ms) {
 
 bool StepParticleEmitter(ParticleEmitter& e, float frame_ms) {
   if (!e.running || e.particles.empty()) return e.running;
+  // A hit stop holds the picture still, the particles and their fade too.
+  if (battle::IsHitStopFrozen()) return e.running;
   if (frame_ms <= 0) frame_ms = 16.0f;
   if (e.fading) {
     e.fadeElapsed += (frame_ms > 1000000.0f) ? 16.0f : frame_ms;
