@@ -882,6 +882,7 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   InstallGame2DEngineHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
+  InstallPreloadPartExpander();
   // A picture too large to show is told at the scenario line that asked for it.
   SetOversizeImageReporter([](const std::string& text) {
     return TellAtRunningScenarioCommand(text, "絵を出さずに次の行へ進みます");

@@ -9,6 +9,7 @@
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
@@ -121,6 +122,27 @@ const PartPicture* PartImageLoader::GetBaseImage(const std::string& path) {
   if (m_base_cache.size() >= kBaseCacheEntries) m_base_cache.erase(m_base_cache.begin());
   m_base_cache.push_back(CachedBase{path, std::move(picture)});
   return &m_base_cache.back().picture;
+}
+
+int ExpandLoaderParts(const PartImageLoader& loader, std::string_view name, std::vector<std::string>* out) {
+  const std::vector<std::string> first = SplitOnPlus(name);
+  if (first.empty()) return 0;
+  std::string path, resolved, folder;
+  if (!loader.ResolvePart(first.front(), &path, &resolved, &folder)) return 0;
+  int added = 0;
+  for (const std::string& piece : loader.PrependBasePart(std::string(name), folder)) {
+    std::string piece_folder;
+    if (!loader.ResolvePart(piece, &path, &resolved, &piece_folder) || path.empty()) continue;
+    out->push_back(path);
+    ++added;
+  }
+  return added;
+}
+
+void InstallPreloadPartExpander() {
+  SetPreloadPartExpander([](std::string_view name, std::vector<std::string>* out) {
+    return ExpandLoaderParts(GetCharacterImageLoader(), name, out) + ExpandLoaderParts(GetCgImageLoader(), name, out);
+  });
 }
 
 bool PartImageLoader::LoadPixels(const std::string& name, const std::string& context,

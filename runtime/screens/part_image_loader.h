@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvex {
@@ -93,6 +94,13 @@ PartImageLoader& GetCharacterImageLoader();
 void SetCharacterImageLoader(PartImageLoader* loader);
 /// The event CG loader.
 PartImageLoader& GetCgImageLoader();
+
+/// Appends the resolved paths of the pieces `loader` uses for `name` (for
+/// a one-piece name, its folder's base part first); answers the count
+/// added, 0 when the first piece is not found.
+int ExpandLoaderParts(const PartImageLoader& loader, std::string_view name, std::vector<std::string>* out);
+/// Lets the image preload queue the pieces of character and CG names.
+void InstallPreloadPartExpander();
 
 /// The character loader first, then the CG loader, context "parts".
 bool ComposePartsTexture(const std::string& name, std::int32_t* texture, std::int32_t* width, std::int32_t* height);

@@ -15,6 +15,8 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/image_preload.h"
+#include "runtime/storage/storage_resolver.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/screens/cutin_images.h"
 #include "runtime/screens/part_image_loader.h"
@@ -166,6 +168,37 @@ TEST_F(PartLoaderTest, BasePartsAndSearchFolders) {
   std::string folder;
   ASSERT_TRUE(GetCgImageLoader().LoadTexture("ev/diff", "load", &id, &w, &h, &folder));
   EXPECT_EQ(w, 8);  // composed over the folder's base
+}
+
+TEST_F(PartLoaderTest, PreloadQueuesThePiecesOfCharacterAndCgNames) {
+  const std::vector<std::string> files{"alice/body.png", "alice/smile.png", "alice/tears.png", "ev/base.png",
+                                       "ev/diff.png"};
+  for (const std::string& file : files) {
+    const bool base = file.find("/b") != std::string::npos;
+    Picture(file, base ? 8 : 4, base ? 8 : 4, base ? kRed : kBlue);
+  }
+  GetCharacterImageLoader().AddSearchFolder("alice");
+  GetCharacterImageLoader().SetBasePart("alice", "body");
+  EXPECT_TRUE(Call("EventCG", "setBase", {Arg("ev"), Arg("base")}));
+  InstallPreloadPartExpander();
+  Preload::SetEnabled(true);
+  Preload::Clear();
+  // A one-piece name brings its folder's base; a composed name its pieces.
+  EXPECT_EQ(Preload::Images({"alice/smile"}), 2);
+  EXPECT_EQ(Preload::Images({"alice/smile+alice/tears"}), 2);
+  EXPECT_EQ(Preload::Images({"ev/diff"}), 2);
+  preload::ImagePreloadStore& store = WinImagePreload::Store();
+  ASSERT_TRUE(store.WaitIdle(5000));
+  for (const std::string& name : files) {
+    std::string path;
+    ASSERT_TRUE(StorageResolver::Instance().ResolvePath(name, &path)) << name;
+    EXPECT_NE(store.StateOf(PreloadCacheKey(path)), preload::ImagePreloadStore::EntryState::kNone) << name;
+  }
+  // The character then comes decoded from the store.
+  ASSERT_TRUE(Load("alice/smile"));
+  EXPECT_EQ(At(0, 0), kBlue);
+  EXPECT_EQ(At(7, 7), kRed);
+  Preload::Clear();
 }
 
 TEST_F(PartLoaderTest, BaseCacheKeepsTheFourLatestBases) {

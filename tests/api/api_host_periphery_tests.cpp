@@ -31,6 +31,7 @@
 #include "runtime/screens/screen_capture.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/storage/pack_archive.h"
+#include "runtime/storage/storage_resolver.h"
 #include "tools/pack_writer.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
@@ -137,6 +138,24 @@ TEST_F(UiPreload, TitleUploadsAFolderAndItsSubfoldersNow) {
     EXPECT_EQ(m_result, std::string("[Line 1] Title.preloadImages: ") + refused + " -> 0");
   }
   EXPECT_FALSE(Call("Title", "preloadImages", {}));
+}
+
+TEST_F(UiPreload, TitleUploadsTheOverlayCopyAndTheSearchFoldersPictures) {
+  WritePng("ui/start.png", 4, 2);
+  WritePng("ui/exit.png", 4, 2);
+  WritePng("lang_en/ui/start.png", 6, 3);
+  WritePng("extra/ui/more.png", 2, 2);
+  StorageResolver::Instance().AddAutoPath("extra");
+  ASSERT_TRUE(SetOverlayFolder("lang_en"));
+  EXPECT_TRUE(Call("Title", "preloadImages", {Arg("ui")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImages: ui -> 3");
+  // The overlay's picture is the one the title shows under the name.
+  const HostTexture start = GetUiTexture("ui/start", false);
+  EXPECT_NE(start.id, 0);
+  EXPECT_EQ(start.width, 6);
+  EXPECT_EQ(start.height, 3);
+  EXPECT_EQ(GetUiTexture("ui/exit", false).width, 4) << "a picture the overlay lacks comes from the game";
+  EXPECT_EQ(GetUiTexture("ui/more", false).width, 2);
 }
 
 class RecordingLauncher final : public ProgramLauncher {

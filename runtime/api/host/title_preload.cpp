@@ -17,6 +17,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/named_images.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -305,22 +306,32 @@ int TitlePreloadImages(const std::string& folder) {
     DiagLog::Write("[Title] 画像先読み: 不正なフォルダ指定を拒否: " + folder + "\n");
     return 0;
   }
-  std::string prefix = folder;
-  std::replace(prefix.begin(), prefix.end(), '\\', '/');
-  std::string base = prefix;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  if (base.empty()) return 0;
-  prefix = base + "/";
-  std::string dir;
+  std::string relative = folder;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  relative = WithSlash(relative);
+  // The folder in the data folder and in every search folder; a name found
+  // in an earlier one is not loaded again.
+  StorageResolver& resolver = StorageResolver::Instance();
+  std::vector<std::string> roots{WideToUtf8(resolver.DataRootFolder())};
+  for (std::string& root : resolver.GetAutoPaths()) roots.push_back(std::move(root));
   int count = 0;
-  if (StorageResolver::Instance().ResolvePath(base, &dir) && !IsPackPath(dir) && DirectoryExists(dir)) {
+  sink->BeginTextureUploadBatch();
+  for (const std::string& root : roots) {
+    if (root.empty()) continue;
+    const std::string dir = MakeLongPath(WithSlash(root) + relative);
+    if (!DirectoryExists(dir)) continue;
     std::vector<std::pair<std::string, std::string>> files;
-    CollectTitleImages(dir, prefix, &files);
-    sink->BeginTextureUploadBatch();
+    CollectTitleImages(dir, relative, &files);
     for (const auto& [name, path] : files) {
       if (PeekUiTexture(name) != 0) continue;
+      // The overlay's copy of a picture replaces the one found here.
+      std::string source = path;
+      if (resolver.HasOverlay()) {
+        std::string overlay;
+        if (ResolveOverlayImage(name, &overlay)) source = overlay;
+      }
       HostImage image;
-      if (!LoadResolvedImage(path, &image) || image.width <= 0 || image.height <= 0) continue;
+      if (!LoadResolvedImage(source, &image) || image.width <= 0 || image.height <= 0) continue;
       HostTexture texture;
       texture.id = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
       texture.width = image.width;
@@ -329,8 +340,8 @@ int TitlePreloadImages(const std::string& folder) {
       StoreUiTexture(name, texture);
       ++count;
     }
-    sink->EndTextureUploadBatch();
   }
+  sink->EndTextureUploadBatch();
   DiagLog::Write("[Title] 画像先読み: \"" + folder + "\" -> " + std::to_string(count) + " 枚\n");
   return count;
 }

@@ -365,7 +365,14 @@ bool PreloadNameAllowed(std::string_view name) {
   return IsCompositeNameFormStrict(name);
 }
 
+PreloadPartExpander& PartExpander() {
+  static PreloadPartExpander expander;
+  return expander;
+}
+
 }  // namespace
+
+void SetPreloadPartExpander(PreloadPartExpander expander) { PartExpander() = std::move(expander); }
 
 preload::ImagePreloadStore& WinImagePreload::Store() {
   static preload::ImagePreloadStore s_store(preload::ImagePreloadStore::kDefaultBudgetBytes, true, MarkPreloadWorker);
@@ -394,8 +401,11 @@ int ExpandPreloadName(std::string_view name, std::vector<std::string>* out) {
     DebugOut(line);
     return 0;
   }
-  // Character and CG part names are expanded by their loaders once the game
-  // screens exist; until then every name is a plain image.
+  const PreloadPartExpander& expander = PartExpander();
+  if (expander) {
+    const int parts = expander(name, out);
+    if (parts > 0) return parts;
+  }
   StorageResolver& resolver = StorageResolver::Instance();
   const std::string& extension = GetExtensionOfKind("image");
   std::string resolved;

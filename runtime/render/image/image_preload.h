@@ -140,7 +140,15 @@ double GetPreloadMemoryMb();
 /// Cache key of a resolved path: equal keys mean the same file.
 std::string PreloadCacheKey(std::string_view path);
 /// Turns a preload name into resolved paths (appended); answers the count.
+/// The pieces of a character or CG part name come first; a name no loader
+/// knows is a plain image.
 int ExpandPreloadName(std::string_view name, std::vector<std::string>* out);
+/// Appends the resolved paths of the pieces a part-composing loader would
+/// use for a name; answers the count added.
+using PreloadPartExpander = std::function<int(std::string_view name, std::vector<std::string>* out)>;
+/// Installed at start-up by the game screens (the character loader, then
+/// the CG loader). Until then every preload name is a plain image.
+void SetPreloadPartExpander(PreloadPartExpander expander);
 
 /// The script object Preload.
 class Preload final {
