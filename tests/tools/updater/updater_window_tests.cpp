@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "tests/text/golden_image.h"
 #include "tests/tools/qt_image_bgra.h"
 #include "tests/tools/qt_pointer_at_rest.h"
+#include "tests/xdotool_run.h"
 #include "tools/updater/program/progress_window_qt.h"
 #include "tools/updater/signature.h"
 #include "update_server_fixture.h"
@@ -125,6 +128,30 @@ TEST_F(UpdaterWindowTest, CancelClickedDuringADownload) {
   EXPECT_EQ(Read("game/_update/lastresult.txt"), "TORVEX-UPDATE-RESULT 1\nResult=cancelled\nVersion=2\n");
   EXPECT_FALSE(Has("game/_update/stage"));
   EXPECT_NE(Read("game/_update/update_log.txt").find("キャンセルしました（何も替えていません）"), std::string::npos);
+}
+
+// Enter pressed on the question of a folder the updater cannot write answers
+// Yes, the box's first button, and opens the release page.
+TEST_F(UpdaterWindowTest, EnterOnTheReleasePageQuestionAnswersYes) {
+  if (!torvex::testing::CanRunXDoTool()) GTEST_SKIP() << "needs xdotool";
+  std::unique_ptr<ApplyWindow> window = MakeQtApplyWindow();
+  bool pressed = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || !QTest::qWaitForWindowExposed(box)) return;
+    poll.stop();
+    box->activateWindow();
+    QTest::qWait(100);
+    const std::string id = std::to_string(box->winId());
+    pressed = torvex::testing::RunXDoTool({"windowfocus", "--sync", id}) == 0 &&
+              torvex::testing::RunXDoTool({"key", "Return"}) == 0;
+    if (!pressed) box->reject();  // never left open
+  });
+  poll.start();
+  EXPECT_TRUE(window->AskOpenReleasePage("このフォルダには書き込めません。\n\n新しい版の案内のページを開きますか？"));
+  EXPECT_TRUE(pressed);
 }
 
 }  // namespace

@@ -98,10 +98,11 @@ class QtApplyWindow final : public ApplyWindow, private ApplierProgress {
       m_loop.quit();
     });
   }
+  // Yes is the default button: Enter opens the page.
   bool AskOpenReleasePage(std::string_view text) override {
     return QMessageBox::warning(nullptr, QString::fromUtf8("アップデート"),
                                 QString::fromUtf8(text.data(), static_cast<int>(text.size())),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
   }
   void OpenUrl(std::string_view url) override {
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<int>(url.size()))));
