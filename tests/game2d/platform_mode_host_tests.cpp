@@ -413,6 +413,34 @@ TEST_F(PlatformModeHostTest, PlatformsAndZonesDrawOnLayerTwo) {
 }
 
 
+// A platform the map gives a type is drawn with that type's picture,
+// stretched over the platform, once the world has stepped.
+TEST_F(PlatformModeHostTest, TypedMapPlatformShowsItsTypesPicture) {
+  PlatformObjectDef lift;
+  lift.name = "lift";
+  lift.sprite = 5;
+  ASSERT_GE(host.world.DefineObjectType(lift), 0);
+  std::string text = PlatHostMapText();
+  text.replace(text.rfind("end\n"), 4, "platform deck 8 20 40 12 type=lift\nend\n");
+  services.texts["game2d/map/t"] = text;
+  ASSERT_TRUE(Load("t"));
+  ASSERT_EQ(host.world.platforms.size(), 1u);
+  Game2DInputFrame input;
+  host.world.Step(input, 1.0f / 60);
+  MapView2D view;
+  host.Draw(batch, services, view, 64, 48, 1, 0, 0);
+  std::vector<DrawnSprite> props;
+  for (const DrawnSprite& d : batch.drawn) {
+    if (d.layer == 2) props.push_back(d);
+  }
+  ASSERT_EQ(props.size(), 1u) << "the platform's picture, no placeholder";
+  EXPECT_EQ(props[0].texture, 50);
+  EXPECT_FLOAT_EQ(props[0].instance.x, 8);
+  EXPECT_FLOAT_EQ(props[0].instance.y, 20);
+  EXPECT_FLOAT_EQ(props[0].instance.w, 40);
+  EXPECT_FLOAT_EQ(props[0].instance.h, 12);
+}
+
 // A save's state of the running map: what is kept (layer 255 for the
 // collision layer, an edit outside 0..65535 left out) and what a host whose
 // stage script set the map up again gets back.

@@ -465,7 +465,15 @@ void PlatformWorld2D::UpdateZoneImages(float dt) {
       zone.animTime = 0;
     }
   }
-  for (MovingPlatform& platform : platforms) platform.animTime += dt;
+  // A platform typed on the map shows its type's idle picture.
+  for (MovingPlatform& platform : platforms) {
+    if (!platform.def.type.empty()) {
+      if (const PlatformObjectDef* type = TypeAt(FindObjectType(platform.def.type))) {
+        platform.def.image = type->anims[kAnimIdle] != 0 ? type->anims[kAnimIdle] : type->sprite;
+      }
+    }
+    platform.animTime += dt;
+  }
 }
 
 }  // namespace torvex
