@@ -272,6 +272,39 @@ TEST_F(RpgHostSavesTest, TheResumeStateKeepsThePartyBehindThePlayer) {
   EXPECT_EQ(host.world.FollowerDrawPosition(0, 1.0f).x, host.world.PlayerPosition().x);
 }
 
+// A lamp a script put on the empty upper layer is drawn again after the
+// conversation save is loaded, on a freshly read map and on the kept one.
+TEST_F(RpgHostSavesTest, ATileAddedToAnEmptyLayerIsDrawnAfterALoad) {
+  std::string text = RpgSavesCorridor();
+  text.insert(text.find("[collision]"), "[layer over]\ntileset t\ndata csv\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n");
+  services.files["game2d/map/hall"] = text;
+  std::string error;
+  ASSERT_TRUE(host.LoadMapText("hall", text, {}, &error)) << error;
+  const auto over_quads = [&] {
+    host.ApplyTileChanges();
+    host.mapState.BuildLayerQuads(MapView2D{48.0f, 24.0f}, 96, 48, 0.0);
+    return host.mapState.Layers().size() > 1 ? host.mapState.Layers()[1].quads.size() : 0u;
+  };
+  ASSERT_EQ(over_quads(), 0u);
+  ASSERT_TRUE(host.world.SetTile(1, 2, 1, 3));
+  ASSERT_EQ(over_quads(), 1u) << "drawn while the map runs";
+  Game2DResumeState resume;
+  ASSERT_TRUE(host.BuildResumeState("stage", &resume));
+  const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(resume);
+  Game2DResumeState read;
+  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &read));
+
+  host.ResetFieldMode();
+  ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
+  EXPECT_EQ(host.map.CellAt(1, 2, 1), 3u);
+  EXPECT_EQ(over_quads(), 1u) << "a freshly read map";
+
+  ASSERT_TRUE(host.LoadMapText("hall", text, {}, &error)) << error;
+  ASSERT_EQ(over_quads(), 0u);
+  ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
+  EXPECT_EQ(over_quads(), 1u) << "the map kept as it was";
+}
+
 TEST_F(RpgHostSavesTest, TileChangesReachTheMapAndDoneNamesTheGameWithinTheFrame) {
   LoadCorridor();
   host.world.tileChanges = {{0, 2, 1, 5}, {-1, 3, 1, 1}};

@@ -455,7 +455,9 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
   world.rng.state = resume.randomState;
   world.rng.increment = resume.randomIncrement | 1u;
   world.Refresh();
-  map = world.map;
+  // Replayed cell by cell so that a tile put into an empty stretch of a
+  // layer is drawn too.
+  ApplyTileChanges();
   SaveFieldToState();
   scene = kRpgFieldScene;
   return true;
