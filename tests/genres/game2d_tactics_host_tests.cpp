@@ -18,6 +18,7 @@
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
+#include "runtime/genres/tactics/tactics_texts.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "tests/genres/rpg_host_test_services.h"
 #include "tests/genres/sample_table_text.h"
@@ -642,6 +643,35 @@ TEST_F(TacticsHostTest, TheBattleLogNamesUnitsAndActionsByTheirDisplayNames) {
     hit.target = target;
     hit.value = 16;
     EXPECT_EQ(S().screen->ui.log.LineText(hit), name + " に 16 のダメージ！");
+  }
+}
+
+// The unit panel under the cursor lists the states the battle put on the
+// unit, by the state records' names, and nothing for a unit without any.
+TEST_F(TacticsHostTest, TheUnitPanelNamesTheStatesTheUnitIsIn) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  std::vector<std::string> events;
+  StepToSelectPhase(&events);
+  m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
+  ASSERT_EQ(S().phase, game2d::kTacSelect);
+  const std::int32_t snapshot = S().battleState.FindUnit("slime1");
+  ASSERT_GE(snapshot, 0);
+  S().battleState.units[static_cast<std::size_t>(snapshot)].states = {{"poison", 3}, {"sleep", -1}};
+  S().screen->select.show_info = true;  // as the player's info toggle leaves it
+  for (const auto& [unit, last] : std::vector<std::pair<std::string, std::string>>{{"slime1", "毒 眠り"},
+                                                                                   {"hero", ""}}) {
+    const tac::BoardUnit& u = S().board.Units()[static_cast<std::size_t>(S().board.FindUnit(unit))];
+    S().screen->ui.cursor.SetCell(u.x, u.y);
+    S().screen->select.UpdateHoverPanels();
+    ASSERT_TRUE(S().screen->ui.unit_panel.shown) << unit;
+    const std::vector<std::string> lines = S().screen->ui.unit_panel.Lines();
+    if (last.empty()) {
+      const std::string move = tac::TacticsUiText("tac_move", S().screen->ui.unit_panel.model);
+      EXPECT_EQ(lines.back().rfind(move + " ", 0), 0u) << unit << ": " << lines.back();
+    } else {
+      EXPECT_EQ(lines.back(), last) << unit;
+    }
   }
 }
 

@@ -233,6 +233,13 @@ bool Game2DTacticsHost::Impl::DescribeUnit(std::int32_t unit, tac::TacticsUnitIn
   info->move = u.move;
   info->done = u.done != 0;
   info->level = rules.UnitLevel(u.name, u.type);
+  // The states the battle has put on the unit, by their display names.
+  const std::int32_t held = battleState.FindUnit(u.name);
+  if (held >= 0) {
+    for (const auto& entry : battleState.units[static_cast<std::size_t>(held)].states) {
+      info->states.push_back(ActionDisplayName(entry.first));
+    }
+  }
   EnsureCombat();
   tac::TacFighter fighter;
   const tac::TacticsBoardRef ref(&board);
