@@ -135,6 +135,9 @@ KEPT = {
         "an event carries its actor's id with its word, place and number; the host hands on the word and the place", None),
     "torvex::ActorProgramCommand::line": (
         "the source line a parsed command came from, kept with it", None),
+    "torvex::MovingPlatform::animTime": (
+        "a moving platform's time, raised with every step as the zones' and actors' are; the draw plays a platform's "
+        "picture on the world's time, so nothing reads it", None),
     "torvex::PlatformBody::hitCeiling": (
         "one of a move's contact flags, set for each move; the controller reads the move result's own", None),
     "torvex::PlatformMoveResult::leftGround": (
@@ -1513,7 +1516,7 @@ class Walker:
             loop_var = next((ch for ch in children if ch.kind.value == K_VAR), None)
             ctx = RW if loop_var is not None and self.mutable_reference(loop_var.type) else READ
             seen_var = False
-            for ch in children:
+            for i, ch in enumerate(children):
                 if ch.kind.value == K_VAR and not seen_var:
                     seen_var = True
                     self.decl_key(ch)
@@ -1521,6 +1524,8 @@ class Walker:
                 if ch.kind.is_expression() and seen_var and ctx == RW:
                     self.expr(ch, RW, result_type)
                     ctx = READ  # the range only; the body comes as a statement
+                elif seen_var and i == len(children) - 1 and ch.kind.is_expression():
+                    self.expr(ch, DISCARD, result_type)  # a body without braces: its value goes nowhere
                 else:
                     self.stmt(ch, result_type)
             return
