@@ -197,8 +197,6 @@ KEPT = {
         "the mover's side in its movement snapshot; the pass mask already says whose cells it may cross", None),
     "torvex::tac::TacticsPreviewPanel::actor_hp_max": (
         "the acting unit's HP limit in the preview, kept with it; the preview draws the HP itself", None),
-    "torvex::tac::TacticsUnitInfo::states": (
-        "the unit panel shows a unit's states when given; the host's description gives its name, side, points and level", None),
     "torvex::tac::TacticsUnitInfo::portrait": (
         "the unit panel shows a portrait when given; the host's description gives its name, side, points and level", None),
     "torvex::tac::TacticsBoardInput::button": (
@@ -974,6 +972,8 @@ KEPT = {
         "a test seam; empty: the device answers its own multisample quality", None),
     "torvex::g_character_override": (
         "a test seam; null: the character pictures load through the part image loader", None),
+    "torvex::StaffRollLayout::strip_heights": (
+        "the heights of the staff roll's strips, read to fit the roll's speed a script asks", None),
     "torvex::StaffRollLayout::ending_loaded": (
         "what the staff roll's layout loaded, read to fit the roll's speed a script asks", None),
     "torvex::StaffRollLayout::fade_out_loaded": (
