@@ -24,9 +24,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kDesignWidth = 1280;
-constexpr int kDesignHeight = 720;
-
 struct Pointer {
   bool known = false;
   int x = 0, y = 0;  // client pixels
@@ -522,7 +519,7 @@ void UpdateMessageWindowHoverFade() {
   if (s.buttonsLocked || !s.visible || !LastPointer().known) return;
   int dx = 0, dy = 0;
   ClientToDesign(LastPointer().x, LastPointer().y, &dx, &dy);
-  const MessageWindowRect r = PlaceMessageWindow(s, kDesignWidth, kDesignHeight);
+  const MessageWindowRect r = PlaceMessageWindow(s, kMessageDesignWidth, kMessageDesignHeight);
   ButtonFade& f = s.hoverFade;
   const int m = f.proximityMargin;
   const bool outside = dx < r.x - m || dx >= r.x + r.width + m || dy < r.y - m || dy >= r.y + r.height + m;
@@ -557,7 +554,7 @@ void DrawMessageButtons(TextCanvas* canvas, std::int32_t frameWidth) {
   if (t.opacity <= 0.0f || !ValidIndex(t.tooltipButton)) return;
   MessageWindowButton& owner = s.buttons[static_cast<std::size_t>(t.tooltipButton)];
   if (!TooltipShowable(&owner)) return;
-  const int right = frameWidth > 0 ? frameWidth : kDesignWidth;
+  const int right = frameWidth > 0 ? frameWidth : kMessageDesignWidth;
   int x = std::max(0, owner.x + (owner.width - owner.tooltipWidth) / 2);
   if (x + owner.tooltipWidth > right) x = right - owner.tooltipWidth;
   const int y = static_cast<int>(std::lround(t.offset)) + owner.y + t.offsetY - owner.tooltipHeight;

@@ -29,9 +29,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kDesignWidth = 1280;
-constexpr int kDesignHeight = 720;
-
 struct ChromeKey {
   int width = 0, height = 0;
   float scale = 0.0f;
@@ -89,8 +86,8 @@ std::uint32_t GetMessageWindowPresentedFrames() { return G().presentedFrames ? G
 
 bool ClientSize(int* w, int* h) {
   if (G().clientSize) return G().clientSize(w, h);
-  *w = kDesignWidth;
-  *h = kDesignHeight;
+  *w = kMessageDesignWidth;
+  *h = kMessageDesignHeight;
   return true;
 }
 
@@ -241,7 +238,7 @@ void FitMessageWindowToMain() {
   MessageWindowGlobals& g = G();
   int w = 0, h = 0;
   if (!ClientSize(&w, &h) || w <= 0 || h <= 0) return;
-  g.placement = PlaceMessageWindow(g.state, kDesignWidth, kDesignHeight);
+  g.placement = PlaceMessageWindow(g.state, kMessageDesignWidth, kMessageDesignHeight);
   if (!g.placement.shown && g.messageFrameHeld) {
     Core().ReleaseOverlay();
     g.overlayOwner = "メッセージ枠の解除";
@@ -346,7 +343,7 @@ void RenderMessageWindowImage(bool throttled) {
   if (s.hideWhenEmpty && s.displayedText.empty()) return;
   if (!ClientSize(&W, &H) || W <= 0 || H <= 0) return;
   if (MessageWindowSize(s, nullptr, nullptr) == 0) return;
-  const MessageWindowRect placed = PlaceMessageWindow(s, kDesignWidth, kDesignHeight);
+  const MessageWindowRect placed = PlaceMessageWindow(s, kMessageDesignWidth, kMessageDesignHeight);
   g.placement = placed;
   g.placement.shown = true;
 

@@ -20,6 +20,11 @@
 
 namespace torvex {
 
+/// The design size the message window, its buttons and the NVL page are laid
+/// out in (the client is fitted to it).
+inline constexpr int kMessageDesignWidth = 1280;
+inline constexpr int kMessageDesignHeight = 720;
+
 class RenderCore;
 
 /// One picture button of the window (auto, skip, backlog, ...). Pictures are

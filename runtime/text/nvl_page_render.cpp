@@ -18,9 +18,6 @@
 namespace torvex {
 namespace {
 
-constexpr std::int32_t kDesignWidth = 1280;
-constexpr std::int32_t kDesignHeight = 720;
-
 // Glyph items of the shown text: a picture run counts 1, other runs 1 per
 // UTF-16 unit but carriage returns, a surrogate pair once.
 std::uint64_t ShownGlyphCount(const std::u16string& shown, std::uint32_t colour) {
@@ -103,16 +100,16 @@ void DrawPageDecorations(TextCanvas* canvas, const MessageLayoutFit& fit, bool s
     std::int32_t x = 0, y = 0;
     if (page.vertical) {
       x = last.x + (last.lineHeight - w) / 2;
-      y = std::min(last.y + 4, kDesignHeight - 8 - h);
+      y = std::min(last.y + 4, kMessageDesignHeight - 8 - h);
     } else {
       y = last.y + (last.lineHeight - h) / 2;
       x = last.x + 6;
-      if (x + w > kDesignWidth - 8) x = kDesignWidth - 8 - w;
+      if (x + w > kMessageDesignWidth - 8) x = kMessageDesignWidth - 8 - w;
     }
     canvas->SetTransform(fit.scale, fit.offsetX, fit.offsetY);
     DrawAdvanceIconAt(canvas, x, y);
   }
-  const MessageWindowRect at = PlaceMessageWindow(s, kDesignWidth, kDesignHeight);
+  const MessageWindowRect at = PlaceMessageWindow(s, kMessageDesignWidth, kMessageDesignHeight);
   canvas->SetTransform(fit.scale, fit.offsetX + at.x * static_cast<double>(fit.scale),
                        fit.offsetY + at.y * static_cast<double>(fit.scale));
   DrawMessageButtons(canvas, s.frameImage ? s.frameWidth : 0);
