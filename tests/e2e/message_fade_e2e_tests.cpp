@@ -33,9 +33,7 @@ constexpr int kBodyPixels = 1220 * 100;
 TEST_P(MessageFadeE2E, ALineShownDuringAFadeOutKeepsItsWindowAndAFadeAloneHidesIt) {
   const fs::path work = Work("fade_line");
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "fade_line";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  const std::vector<std::string> start = e2e::StartAtTestOpening(game, data);
-  ASSERT_EQ(e2e::RunPlayWith(work, data / "steps.txt", "output.txt", GetParam(), nullptr, start), 0)
+  ASSERT_EQ(e2e::PlayTestOpening(work, data, GetParam()), 0)
       << e2e::TailOf((work / "output.txt").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));

@@ -32,9 +32,7 @@ class SampleChoiceHideE2E : public e2e::PlayInputTest {};
 // Down and Return then take the first band.
 TEST_P(SampleChoiceHideE2E, TheHideButtonTakesTheChoicesWithTheWindow) {
   const fs::path work = Work("choice_hide");
-  const fs::path game = e2e::LayOutSampleGame(work);
-  const std::vector<std::string> start = e2e::StartAtTestOpening(game, kData);
-  ASSERT_EQ(e2e::RunPlayWith(work, kData / "steps.txt", "output.txt", GetParam(), nullptr, start), 0)
+  ASSERT_EQ(e2e::PlayTestOpening(work, kData, GetParam()), 0)
       << e2e::TailOf((work / "output.txt").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));

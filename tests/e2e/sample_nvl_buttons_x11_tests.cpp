@@ -148,10 +148,8 @@ class SampleNvlButtonsTest : public e2e::PlayInputTest {};
 TEST_P(SampleNvlButtonsTest, ThePagesShowTheWindowsButtonsAndIconAndClicksFindThem) {
   const fs::path work = Work("NvlButtons");
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "nvl_buttons";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  ASSERT_EQ(e2e::RunPlayWith(work, data / "steps.txt", "output.txt", GetParam(), nullptr,
-                             e2e::StartAtTestOpening(game, data)),
-            0)
+  fs::path game;
+  ASSERT_EQ(e2e::PlayTestOpening(work, data, GetParam(), &game), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));

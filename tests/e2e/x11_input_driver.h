@@ -609,6 +609,15 @@ inline int RunPlayWith(const fs::path& work, const fs::path& steps, const std::s
   return code;
 }
 
+// A copy of the sample laid out in `work` (its folder in `game` when asked)
+// playing the test opening of `data` with `data`/steps.txt and the input
+// given, its output to `work`/output.txt; RunPlayWith's exit code.
+inline int PlayTestOpening(const fs::path& work, const fs::path& data, PlayInput input, fs::path* game = nullptr) {
+  const fs::path laid_out = LayOutSampleGame(work);
+  if (game != nullptr) *game = laid_out;
+  return RunPlayWith(work, data / "steps.txt", "output.txt", input, nullptr, StartAtTestOpening(laid_out, data));
+}
+
 // The pixels of a shown X window (decimal id) as a picture; empty when they
 // cannot be read.
 inline ImageBgra WindowPicture(const std::string& display, const std::string& window) {
