@@ -14,6 +14,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/choice_sprites.h"
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
@@ -323,7 +324,8 @@ void RenderMessageWindowImage(bool throttled) {
     for (const NvlParagraph& p : page.paragraphs) animating = animating || HasShakeOrWaveTag(p.wideText);
   }
   if (page.nvlOn) {
-    const bool choices = !GetSelectSprites().empty();
+    // A running choice wait counts before its list has a picture.
+    const bool choices = !GetSelectSprites().empty() || GetChoiceSettings().choiceShown;
     if (choices != page.choicesShown) {
       page.choicesShown = choices;
       s.dirty = 1;

@@ -26,11 +26,13 @@
 #include "runtime/text/backlog.h"
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/nvl_page.h"
 #include "runtime/text/reading_settings.h"
 #include "runtime/text/tagged_text.h"
 #include "save/save_test_support.h"
@@ -397,6 +399,31 @@ TEST_F(MessageWindowRenderTest, NothingToDrawLeavesTheOverlayAlone) {
   SetHideWhenEmpty(true);
   InvalidateMessageWindow();
   EXPECT_FALSE(s_core->HasOverlay());
+}
+
+// An NVL page makes way for a choice as soon as its wait begins, before the
+// list has a picture of its own, and comes back when the wait ends.
+TEST_F(MessageWindowRenderTest, AnNvlPageGivesWayWhileAChoiceWaitRuns) {
+  SetTextSpeed(0);
+  NvlSetEnabled(true);
+  SetMessageWindowVisible(true);
+  SetMessageText("ページの文章です");
+  InvalidateMessageWindow();
+  Frame f;
+  ASSERT_TRUE(Capture(&f));
+  const int ink = f.Ink(0, 0, f.width, f.height);
+  EXPECT_GT(ink, 50) << "the page's text is drawn";
+
+  GetChoiceSettings().choiceShown = true;
+  RenderMessageWindowImage(false);
+  ASSERT_TRUE(Capture(&f));
+  EXPECT_EQ(f.Ink(0, 0, f.width, f.height), 0) << "the page's text stays up under the choice";
+
+  GetChoiceSettings().choiceShown = false;
+  RenderMessageWindowImage(false);
+  ASSERT_TRUE(Capture(&f));
+  EXPECT_EQ(f.Ink(0, 0, f.width, f.height), ink);
+  NvlSetEnabled(false);
 }
 
 TEST_F(MessageWindowRenderTest, LongTextShrinksInFivePercentStepsButNotBelow100) {
