@@ -16,6 +16,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
@@ -243,6 +244,45 @@ TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
   Click(120, 120);
   EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice]"), 2u) << "no voice left to play";
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)"}));
+}
+
+// The diagnostic log gets the title's layout when it changes, and a click
+// that took more than 99 ms to the title's next frame, once.
+TEST_F(TitlePointerTest, TheLayoutAndASlowClickReachTheDiagnosticLog) {
+  SetComposedFrameTargetForTest(&m_target);
+  DebugCapture capture;
+  ASSERT_TRUE(Call("Title", "show"));
+  RebuildSystemUiSprites();
+  RebuildSystemUiSprites();
+  EXPECT_EQ(CountOf(capture.Text(), "[TitleLayout] client=1280x720 bg=8x8 scale=1.0000 off=(0,0) draw=1280x720 override=0"),
+            1u)
+      << capture.Text();
+  ASSERT_TRUE(Call("Title", "setLayout", {Arg("0"), Arg("0"), Arg("640"), Arg("360")}));
+  RebuildSystemUiSprites();
+  EXPECT_EQ(CountOf(capture.Text(), "[TitleLayout] client=1280x720 bg=8x8 scale=0.5000 off=(0,0) draw=640x360 override=1"),
+            1u);
+  ASSERT_TRUE(Call("Title", "setLayout", {Arg("0"), Arg("0"), Arg("1280"), Arg("720")}));
+  // Snow started on the title: its canvas and the client, once.
+  ResetParticlesForTest();
+  StartWeatherParticles(0, 10);
+  RebuildSystemUiSprites();
+  RebuildSystemUiSprites();
+  EXPECT_EQ(CountOf(capture.Text(), "[粒] 絵="), 1u);
+  EXPECT_EQ(CountOf(capture.Text(), " 貼り付け先=1280x720"), 1u);
+  ResetParticlesForTest();
+
+  const std::string line = "[押して出るまで] ";
+  Click(120, 120);
+  m_now += 99;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(CountOf(capture.Text(), line), 0u) << "99 ms is quick enough";
+  Click(120, 120);
+  m_now += 250;
+  RebuildSystemUiSprites();
+  RebuildSystemUiSprites();
+  EXPECT_EQ(CountOf(capture.Text(), line + "250ms (決定音=0 ハンドラ=0 残り=250 / ボタン 2 個)"), 1u) << capture.Text();
+  EXPECT_EQ(CountOf(capture.Text(), line), 1u);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(1)"}));
 }
 
 TEST_F(TitlePointerTest, HintShowsOnHoverAndHidesOnLeave) {

@@ -20,6 +20,8 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/title_preload.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/api/host/character_layers.h"
@@ -30,6 +32,7 @@
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/input/gesture_ring.h"
 #include "runtime/media/audio_channels.h"
@@ -322,11 +325,65 @@ void AppendTitlePluginCanvases(const DesignViewport& v, std::vector<SystemUiSpri
   }
 }
 
+// The title's layout goes to the diagnostic log when the client, the
+// background or the scale changed since it was last written.
+void LogTitleLayout(const DesignViewport& v, int fw, int fh) {
+  TitleState& t = GetTitleState();
+  TitleState::LoggedLayout& last = t.loggedLayout;
+  if (last.clientW == fw && last.clientH == fh && last.backgroundW == t.backgroundWidth &&
+      last.backgroundH == t.backgroundHeight && last.scale == v.scale) {
+    return;
+  }
+  last.clientW = fw;
+  last.clientH = fh;
+  last.backgroundW = t.backgroundWidth;
+  last.backgroundH = t.backgroundHeight;
+  last.scale = v.scale;
+  DiagLog::Writef("[TitleLayout] client=%dx%d bg=%dx%d scale=%.4f off=(%d,%d) draw=%dx%d override=%d bgTex=%d bgPath=%s\n",
+                  fw, fh, t.backgroundWidth, t.backgroundHeight, static_cast<double>(v.scale), RoundHalfUp(v.originX),
+                  RoundHalfUp(v.originY), RoundHalfUp(1280.0f * v.scale), RoundHalfUp(720.0f * v.scale),
+                  t.layoutOverride ? 1 : 0, t.backgroundTexture, LogExcerpt(t.background, 120).c_str());
+}
+
+// The current particle display's canvas and the client it is drawn on, when
+// either changed since they were last written.
+void LogTitleParticles(int fw, int fh) {
+  TitleState::LoggedLayout& last = GetTitleState().loggedLayout;
+  const ParticleSlot& slot = GetParticleSlot(GetCurrentParticleSlot());
+  if (!slot.active || (last.particleClientW == fw && last.particleClientH == fh &&
+                       last.particleW == slot.textureWidth && last.particleH == slot.textureHeight)) {
+    return;
+  }
+  last.particleW = slot.textureWidth;
+  last.particleH = slot.textureHeight;
+  last.particleClientW = fw;
+  last.particleClientH = fh;
+  DiagLog::Writef("[粒] 絵=%dx%d 貼り付け先=%dx%d\n", slot.textureWidth, slot.textureHeight, fw, fh);
+}
+
+// How long a clicked button took until the title's next frame, with the
+// part the decide sound and the handler took, when it was slow enough to
+// feel (over 99 ms).
+void LogTitlePressToExit() {
+  TitleState& t = GetTitleState();
+  if (t.pressTiming.pressMs <= 0) return;
+  const TitleState::PressTiming timing = t.pressTiming;
+  t.pressTiming = {};
+  const double total = HostClockMs() - timing.pressMs;
+  if (total <= 99) return;
+  const auto ms = [](double v) { return static_cast<unsigned long>(std::max(v, 0.0)); };
+  DiagLog::Writef("[押して出るまで] %lums (決定音=%lu ハンドラ=%lu 残り=%lu / ボタン %d 個)\n", ms(total),
+                  ms(timing.soundMs), ms(timing.handlerMs), ms(total - timing.soundMs - timing.handlerMs),
+                  static_cast<int>(t.buttons.size()));
+}
+
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   // A few missing textures per layout; the title's upkeep lays out again
   // while some wait.
   EnsureTitleTexturesLoaded(2);
   const DesignViewport v = ComputeTitleViewport(fw, fh);
+  LogTitleLayout(v, fw, fh);
+  LogTitleParticles(fw, fh);
   std::vector<SystemUiSprite> list;
   AppendMarginWallpaper(&list, fw, fh);
   // Particles started while the title shows fall on it, in their layers
@@ -358,10 +415,11 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();
-    return;
+  } else {
+    target.SetSystemUiVisible(true);
+    target.SetSystemUiSprites(list.data(), list.size());
   }
-  target.SetSystemUiVisible(true);
-  target.SetSystemUiSprites(list.data(), list.size());
+  LogTitlePressToExit();
 }
 
 // FX items above the scene: shape items and script images in client pixels

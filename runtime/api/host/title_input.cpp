@@ -300,9 +300,11 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   t.pressedIndex = -1;
   RebuildSystemUiSprites();
   if (at < 0 || at != pressed) return true;
+  const double press_ms = HostClockMs();
   PlayTitleSound(t.clickSound);
   const std::string action = t.buttons[static_cast<std::size_t>(at)].actionId;
   PlayTitleDecideVoice(action);
+  const double sounded_ms = HostClockMs();
   if (action.empty() || !HasTitleActionHandler()) return true;
   if (static_cast<std::size_t>(at) < t.hitRects.size()) {
     const TitleRect& r = t.hitRects[static_cast<std::size_t>(at)];
@@ -316,6 +318,8 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   if (t.drag.held && !TitleClickKeepsHeldItem(action)) ClearTitleHeldItem();
   // The player's click: settings the action changes are the player's own.
   RunTitleAction(action);
+  const double done_ms = HostClockMs();
+  GetTitleState().pressTiming = {std::max(press_ms, 1.0), sounded_ms - press_ms, done_ms - sounded_ms};
   return true;
 }
 

@@ -217,6 +217,19 @@ struct TitleState {
   /// The last background name found nowhere: the texture pass does not try it again.
   std::string missingBackground;
   MenuBarState menuBar;  ///< emptied with the title
+  /// A clicked button's timings (HostClockMs; pressMs 0 = none waiting):
+  /// the next title frame writes how long the click took to the
+  /// diagnostic log.
+  struct PressTiming {
+    double pressMs = 0, soundMs = 0, handlerMs = 0;
+  } pressTiming;
+  /// The layout last written to the diagnostic log.
+  struct LoggedLayout {
+    int clientW = -1, clientH = -1, backgroundW = -1, backgroundH = -1;
+    float scale = -1.0f;
+    /// The current particle display's canvas and the client it was logged on.
+    int particleW = -1, particleH = -1, particleClientW = -1, particleClientH = -1;
+  } loggedLayout;
 };
 TitleState& GetTitleState();
 /// Rebuilds the title's system-UI pictures when the title is showing.
