@@ -483,8 +483,8 @@ constexpr ApiMethod kScene3DMethods[] = {
     //   answer: "Scene3D.addStreamedModel ok"; does: a model loaded in the background when the player comes within the
     //   radius
     {"addStreamedModel", &ActionMethodRow<AddStreamedModelRow, kAddStreamedModel>},
-    // args: shape: int = 1 (0, 1 or 2), x, y, z: real = 0, sizeX, sizeY, sizeZ: real = 0.5, mass: real = 1, friction:
-    //   real = -1, bounce: real = -1; answer: "Scene3D.addBody ok"; does: adds a rigid body (mass 0: fixed; -1 keeps
+    // args: shape: int = 1 (0, 1 or 2), x, y, z: real = 0, sizeX, sizeY, sizeZ: real = 0.5, mass: real = 1, bounce:
+    //   real = -1, friction: real = -1; answer: "Scene3D.addBody ok"; does: adds a rigid body (mass 0: fixed; -1 keeps
     //   the defaults 0.2 and 0.6)
     {"addBody", &ActionMethodRow<AddBodyRow, kAddBody>},
     // args: kind: int = 0, bodyA: int = 0, bodyB: int = 0, anchorA x, y, z: real = 0, anchorB x, y, z: real = 0, limit:
