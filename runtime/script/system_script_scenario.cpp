@@ -132,6 +132,14 @@ void SaveOnQuit(ScenarioScriptEngine& scenario, bool running = false) {
   }
 }
 
+// Forgets the line a restored screen was to show again: a load whose story
+// never ran must not hand its line to the next story that starts.
+void ClearPendingMessageRestore() {
+  ResumeTextRecord& record = GetResumeTextRecord();
+  record.Reset();
+  record.pending = false;
+}
+
 // Binds the text display to the scenario and points the menu bar at it.
 void BindForScenario() {
   SetShowTextBound(true);
@@ -301,6 +309,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   } depth_guard{state};
   GetStartPosition().startPositionPending = false;
   DebugLog("[シナリオ] " + verb + " リクエスト: " + path + "\n");
+  ClearPendingMessageRestore();
 
   ScenarioScriptEngine* scenario = engine.scenarioEngine;
   if (scenario == nullptr) {

@@ -11,6 +11,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
@@ -324,6 +325,8 @@ void closeFade() {
     g_window_shown_before_close_fade = IsMessageWindowVisible();
     SetMessageWindowVisible(false);
     InvalidateMessageWindow();
+    // The in-game menu bar slides away with the message window.
+    HideMenuBarSlide();
     FadeToBlack(ms, 0, 0);
     // In real time under the test clock too: the close comes from the pump
     // of whatever loop was running, and a loop that draws its own frames

@@ -18,6 +18,7 @@
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/text/bg_movie.h"
+#include "runtime/text/message_window.h"
 #include "script/system/system_script_test_util.h"
 
 namespace torvex::testing {
@@ -249,6 +250,28 @@ TEST_F(QuitSaveTest, QuitInMidStoryWritesResumeAndSuspend) {
       EXPECT_EQ(resume.lineIndex, suspend.lineIndex);
     }
   }
+}
+
+// A screen put back by a load whose story never ran leaves no line behind:
+// the next story starts with an empty message window, not with that load's
+// line.
+TEST_F(QuitSaveTest, ANewStoryDoesNotShowTheLineOfALoadThatNeverRan) {
+  Write("script/scenario/n.txt", "select 始める go\n*go\nsetvar a 1");
+  static std::string shown;
+  shown = "(no choice)";
+  m_ops.showSelect = [] {
+    shown = GetDisplayedMessageText();
+    return std::string();
+  };
+  ResumeTextRecord& left = GetResumeTextRecord();
+  left.Reset();
+  left.message_text = "前のセーブの台詞";
+  ClearMessageWindow();
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/n\")", result)) << result;
+  ClearQuitRequest();
+  EXPECT_EQ(Var(*m_scenario, "a"), 1);
+  EXPECT_EQ(shown, "");
 }
 
 // The debug tools' direct jump works only inside a run and inside the

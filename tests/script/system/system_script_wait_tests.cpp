@@ -16,10 +16,13 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/input/input_service.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/text/message_window_services.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "script/system/system_script_test_util.h"
@@ -306,6 +309,26 @@ TEST_F(WaitTest, ClosingFadeRunsOnce) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "fade 0; first: auto 0 skip 0; second: auto 1");
+}
+
+// The closing fade takes the in-game menu bar away with the message window:
+// a bar slid in when the window closes has slid out once the fade is over.
+TEST_F(WaitTest, ClosingFadeSlidesTheMenuBarOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        GetMenuBarLook().active = true;
+        MenuBarState& bar = GetMenuBarState();
+        bar.slide = 1.0f;
+        bar.slideDirection = 0;
+        SetMessageWindowVisible(true);
+        SetCloseFadeMs(bar.slideDurationMs + 100);
+        closeFade();
+        TickScreenAnimations();
+        std::fprintf(stderr, "window %d; bar %.2f\n", IsMessageWindowVisible(), bar.slide);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "window 0; bar 0.00");
 }
 
 // The open-scenario command runs the jump script of a file inside the
