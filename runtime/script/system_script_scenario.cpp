@@ -39,6 +39,7 @@
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/scene_history.h"
 #include "runtime/text/vertical_writing.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/run_mode.h"
@@ -159,6 +160,9 @@ void ApplyPendingVisualState(const std::string* verb) {
   ScenarioRunState& state = GetScenarioRunState();
   const bool quick_load = std::exchange(state.quickLoadRestore, false);
   if (!state.pendingVisualState.empty()) {
+    // The loaded play starts a scene history of its own: going back never
+    // lands in a scene of the play before the load.
+    ResetSceneHistory();
     if (verb != nullptr) {
       DebugLog("[Scenario] " + *verb + " restoring pending visual state (" +
                std::to_string(state.pendingVisualState.size()) + " bytes)...\n");

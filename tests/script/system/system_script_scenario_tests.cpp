@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/text.h"
+#include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/plugins/plugin_unload.h"
@@ -83,6 +84,38 @@ TEST_F(ScenarioTest, AQuickLoadsRestoreIsToldToTheRoguelikeGenre) {
   ResetGenrePluginStateForTest();
   ResetPluginRegistryForTest();
   SetPluginExeFolderForTest("");
+}
+
+// A load hands its saved screen to the story it starts: the scenes of the
+// play before it are no longer there to go back to, and the loaded story's
+// first scene is the first of its history. A story's own jump to another
+// file keeps them.
+TEST_F(ScenarioTest, ALoadedPlayGoesBackOnlyThroughItsOwnScenes) {
+  Write("script/scenario/q.txt", "setvar ran 1");
+  ScenarioRunState& run = GetScenarioRunState();
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "a load" : "a jump");
+    SceneCheckpoints::Clear();
+    for (std::uint64_t i = 1; i <= 3; ++i) {
+      SceneCheckpoint c;
+      c.scriptPath = "scenario/before.txt";
+      c.index = i;
+      SceneCheckpoints::Record(c);
+    }
+    if (load) run.pendingVisualState = VisualState::Serialize();
+    DebugCapture log;
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecuteString("System.jumpScenario(\"scenario/q\")", result)) << result;
+    ClearQuitRequest();
+    EXPECT_EQ(Var(*m_scenario, "ran"), 1);
+    // The story's first scene, counted on the history it joins.
+    const std::string text = log.Text();
+    const std::size_t at = text.find("label=\"\" index=0 visual=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find(load ? "(計1)" : "(計4)"), std::string::npos) << line;
+  }
+  SceneCheckpoints::Clear();
 }
 
 // A load whose saved screen plays a background movie has the movie library
