@@ -54,6 +54,7 @@ void DirectShowFrameCopyMoviePlayer::ReleaseGraph() {
   if (m_engine) m_engine->Shutdown();
   m_engine.reset();
   m_complete_pending = false;
+  m_abort_pending = false;
 }
 
 bool DirectShowFrameCopyMoviePlayer::BuildAttempt(const std::string& resolved, std::uint64_t offset,
@@ -81,7 +82,8 @@ bool DirectShowFrameCopyMoviePlayer::BuildAttempt(const std::string& resolved, s
   m_source_width = reader->Width();
   m_source_height = reader->Height();
   m_engine = std::make_unique<PlaybackEngine>([this](MediaReader& r) { OnFrame(r); },
-                                              [this] {
+                                              [this](bool error) {
+                                                m_abort_pending = error;
                                                 m_complete_pending = true;
                                                 return false;
                                               });
@@ -242,7 +244,9 @@ void DirectShowFrameCopyMoviePlayer::Finalize() {
 
 void DirectShowFrameCopyMoviePlayer::PumpEvents() {
   if (!m_engine || !m_complete_pending.exchange(false)) return;
-  if (m_loop) {
+  // A picture that cannot be decoded aborts the movie, looping or not.
+  const bool aborted = m_abort_pending.exchange(false);
+  if (m_loop && !aborted) {
     m_engine->Seek(0);
     m_engine->Run();
     return;

@@ -77,7 +77,7 @@ class MediaFoundationFrameCopyMoviePlayer final : public IMoviePlayer {
   void ResetStartFlags();
   void TearDownSession();
   void OnFrame(MediaReader& reader);
-  bool OnEnd();
+  bool OnEnd(bool error);
 
   std::uint64_t m_range_offset = 0;
   std::uint64_t m_range_length = 0;
@@ -163,6 +163,8 @@ class DirectShowFrameCopyMoviePlayer final : public IMoviePlayer {
   std::atomic<bool> m_loop{false};
   std::atomic<bool> m_ended{false};
   std::atomic<bool> m_complete_pending{false};
+  // The pending end came from a picture that could not be decoded.
+  std::atomic<bool> m_abort_pending{false};
   int m_volume = 100;
   int m_level = 0;
   std::mutex m_frame_lock;

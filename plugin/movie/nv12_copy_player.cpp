@@ -182,7 +182,8 @@ bool MediaFoundationFrameCopyMoviePlayer::BuildSession(const char16_t* path) {
     MovieLog("[Quenmovie][MF(FrameCopy)] Video size not detected (frames may be ignored)\n");
   }
   m_store.SetFormat(MfFrameStore::kNv12);
-  m_engine = std::make_unique<PlaybackEngine>([this](MediaReader& r) { OnFrame(r); }, [this] { return OnEnd(); });
+  m_engine = std::make_unique<PlaybackEngine>([this](MediaReader& r) { OnFrame(r); },
+                                              [this](bool error) { return OnEnd(error); });
   m_engine->SetGain(static_cast<float>(m_volume) / 100.0f);
   m_engine->Attach(std::move(reader));
   return true;
@@ -201,8 +202,10 @@ void MediaFoundationFrameCopyMoviePlayer::OnFrame(MediaReader& reader) {
   }
 }
 
-bool MediaFoundationFrameCopyMoviePlayer::OnEnd() {
-  if (m_loop) return true;
+bool MediaFoundationFrameCopyMoviePlayer::OnEnd(bool error) {
+  // A picture that cannot be decoded ends the movie, looping or not: played
+  // again, it would fail at the same place.
+  if (m_loop && !error) return true;
   m_playing = false;
   m_paused = false;
   // A movie that ended before its first picture never played: its start
@@ -212,6 +215,8 @@ bool MediaFoundationFrameCopyMoviePlayer::OnEnd() {
     std::lock_guard lock(m_start_mutex);
     played = m_first_frame;
   }
+  if (error) MovieLogf(256, "[Quenmovie][MF(FrameCopy)] Event type=%u status=0x%08X error=0x%08X\n", 1u,
+                       static_cast<unsigned>(kFail), static_cast<unsigned>(kFail));
   if (played) NotifyPlaybackComplete(this);
   return false;
 }

@@ -143,7 +143,7 @@ void PlaybackEngine::ThreadMain() {
     if (m_seek_pending) continue;
     if (result != MediaReader::ReadResult::kFrame) {
       lock.unlock();
-      const bool restart = m_on_end();
+      const bool restart = m_on_end(result == MediaReader::ReadResult::kError);
       if (restart) {
         m_reader->SeekMs(0);
         lock.lock();

@@ -21,8 +21,9 @@ class PlaybackEngine final {
  public:
   /// Runs on the engine thread for every due frame.
   using FrameSink = std::function<void(MediaReader& reader)>;
-  /// Runs on the engine thread at the end; true restarts at 0, false idles.
-  using EndHandler = std::function<bool()>;
+  /// Runs on the engine thread at the end of the movie, or with `error` set
+  /// when a picture cannot be decoded; true restarts at 0, false idles.
+  using EndHandler = std::function<bool(bool error)>;
 
   PlaybackEngine(FrameSink sink, EndHandler on_end);
   ~PlaybackEngine();

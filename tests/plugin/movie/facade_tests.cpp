@@ -150,6 +150,18 @@ TEST_F(FacadeTest, LoopingMovieNeverCompletes) {
   EXPECT_EQ(Movie_IsPlaying(), 0);
 }
 
+// A looping movie whose pictures stop decoding part-way ends there and
+// reports its end, instead of starting again and failing at the same place.
+TEST_F(FacadeTest, LoopingMovieThatCannotBeDecodedFurtherCompletes) {
+  const std::string movie = txmovie_test::BrokenAfterFourPicturesMov();
+  ASSERT_FALSE(movie.empty());
+  Movie_SetCompletionCallback(&FacadeTest::OnComplete, &s_completions);
+  ASSERT_EQ(Movie_Play(Wide(movie).c_str(), kWindow, 0, 0, 64, 48, 1), 1);
+  EXPECT_TRUE(WaitFor([] { return Movie_IsPlaying() == 0; }, 5));
+  Movie_Update(16);
+  EXPECT_EQ(s_completions, 1);
+}
+
 TEST_F(FacadeTest, PlayAdoptsThePreloadedPlayer) {
   const std::u16string path = Wide(txmovie_test::Mp4());
   ASSERT_EQ(Movie_Preload(path.c_str()), 1);

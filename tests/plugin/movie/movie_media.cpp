@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace txmovie_test {
@@ -56,25 +57,60 @@ std::string Avi() { return Movie("clip.avi", "testsrc2=size=64x48:rate=30:durati
 
 std::string AudioOnly() { return Movie("audio_only.mp4", "sine=duration=0.5", "-c:a aac"); }
 
-std::string NoPictureMp4() {
-  const std::string source = Movie("no_picture_source.mp4", "testsrc2=size=64x48:rate=30:duration=2",
-                                   "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -movflags +faststart");
+namespace {
+
+// A damaged copy of `source` at `path`, made once: `damage` changes the
+// bytes (false when it cannot). Written beside the target and renamed.
+std::string DamagedCopy(const std::string& source, const std::string& path,
+                        const std::function<bool(std::vector<char>*)>& damage) {
   if (source.empty()) return {};
-  const std::string path = Folder() + "/no_picture.mp4";
   if (Exists(path)) return path;
   std::ifstream in(source, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The header comes first (faststart) and stays whole; every byte of the
-  // media data after its box header is replaced.
-  const std::string tag = "mdat";
-  const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
-  if (at == bytes.end()) return {};
-  std::mt19937 random(4321);
-  for (auto it = at + 4; it != bytes.end(); ++it) *it = static_cast<char>(random());
+  if (!damage(&bytes)) return {};
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
   std::ofstream(temp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::filesystem::rename(temp, path);
   return path;
+}
+
+}  // namespace
+
+std::string NoPictureMp4() {
+  const std::string source = Movie("no_picture_source.mp4", "testsrc2=size=64x48:rate=30:duration=2",
+                                   "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -movflags +faststart");
+  return DamagedCopy(source, Folder() + "/no_picture.mp4", [](std::vector<char>* bytes) {
+    // The header comes first (faststart) and stays whole; every byte of the
+    // media data after its box header is replaced.
+    const std::string tag = "mdat";
+    const auto at = std::search(bytes->begin(), bytes->end(), tag.begin(), tag.end());
+    if (at == bytes->end()) return false;
+    std::mt19937 random(4321);
+    for (auto it = at + 4; it != bytes->end(); ++it) *it = static_cast<char>(random());
+    return true;
+  });
+}
+
+std::string BrokenAfterFourPicturesMov() {
+  const std::string source =
+      Movie("four_good_source.mov", "testsrc2=size=64x48:rate=30:duration=0.5", "-c:v mjpeg -q:v 5");
+  return DamagedCopy(source, Folder() + "/broken_after_four.mov", [](std::vector<char>* bytes) {
+    const std::string tag = "mdat";
+    const auto at = std::search(bytes->begin(), bytes->end(), tag.begin(), tag.end());
+    if (at == bytes->end() || at - bytes->begin() < 4) return false;
+    const auto* size = reinterpret_cast<const unsigned char*>(&*(at - 4));
+    const std::size_t box = (std::size_t{size[0]} << 24) | (std::size_t{size[1]} << 16) |
+                            (std::size_t{size[2]} << 8) | size[3];
+    const auto end = at - 4 + static_cast<std::ptrdiff_t>(std::min<std::size_t>(box, bytes->end() - (at - 4)));
+    // Each picture begins with the JPEG start marker; the index after the
+    // media data stays whole.
+    const std::string marker = "\xFF\xD8";
+    auto picture = at;
+    for (int i = 0; i < 5 && picture != end; ++i) picture = std::search(picture + 1, end, marker.begin(), marker.end());
+    if (picture == end) return false;
+    std::fill(picture, end, '\0');
+    return true;
+  });
 }
 
 Pack MakePack(const std::string& movie, std::size_t head, std::size_t tail) {

@@ -22,6 +22,9 @@ std::string AudioOnly();                 ///< AAC only, named .mp4
 /// H.264 of 2 s whose header is whole but whose samples are random bytes:
 /// it opens and reaches its end, and no picture ever comes out of it.
 std::string NoPictureMp4();
+/// Motion JPEG of 0.5 s (15 pictures) in a .mov whose pictures from the
+/// fifth on are zero bytes: four pictures play, then the decoder refuses.
+std::string BrokenAfterFourPicturesMov();
 
 /// A pack: `head` random bytes, the movie, `tail` random bytes.
 struct Pack {

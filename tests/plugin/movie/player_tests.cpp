@@ -248,6 +248,19 @@ TEST(DirectShowPersonalityTest, EndIsHandledOnlyWhenPolled) {
   }));
 }
 
+// Polled, a looping movie restarts at its end but not at a picture it
+// cannot decode: there it stops, after its four good pictures.
+TEST(DirectShowPersonalityTest, LoopingMovieStopsAtAPictureItCannotDecode) {
+  const std::string movie = txmovie_test::BrokenAfterFourPicturesMov();
+  ASSERT_FALSE(movie.empty());
+  DirectShowFrameCopyMoviePlayer player;
+  ASSERT_TRUE(player.Play(Wide(movie).c_str(), nullptr, 0, 0, 1, 1, true));
+  EXPECT_TRUE(WaitFor([&] { return !player.IsPlaying(); }, 5));
+  std::uint64_t index = 0;
+  ASSERT_TRUE(player.GetCurrentFrameIndex(&index));
+  EXPECT_EQ(index, 3u);
+}
+
 TEST(DirectShowPersonalityTest, UnreadableRangeIsLoggedForBothAttempts) {
   DirectShowFrameCopyMoviePlayer player;
   torvex::DebugCapture capture;
