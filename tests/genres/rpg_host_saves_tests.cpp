@@ -69,6 +69,14 @@ class RpgHostSavesTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(host.LoadMapText(name, RpgSavesCorridor(), {}, &error)) << error;
   }
+  // The field as a conversation save keeps it, through the block's bytes.
+  Game2DResumeState SavedInConversation() {
+    Game2DResumeState resume, read;
+    EXPECT_TRUE(host.BuildResumeState("stage", &resume));
+    const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(resume);
+    EXPECT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &read));
+    return read;
+  }
   std::string Frame() {
     std::vector<std::string> events;
     Game2DRawInput raw;
@@ -288,11 +296,7 @@ TEST_F(RpgHostSavesTest, ATileAddedToAnEmptyLayerIsDrawnAfterALoad) {
   ASSERT_EQ(over_quads(), 0u);
   ASSERT_TRUE(host.world.SetTile(1, 2, 1, 3));
   ASSERT_EQ(over_quads(), 1u) << "drawn while the map runs";
-  Game2DResumeState resume;
-  ASSERT_TRUE(host.BuildResumeState("stage", &resume));
-  const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(resume);
-  Game2DResumeState read;
-  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &read));
+  const Game2DResumeState read = SavedInConversation();
 
   host.ResetFieldMode();
   ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
@@ -303,6 +307,27 @@ TEST_F(RpgHostSavesTest, ATileAddedToAnEmptyLayerIsDrawnAfterALoad) {
   ASSERT_EQ(over_quads(), 0u);
   ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
   EXPECT_EQ(over_quads(), 1u) << "the map kept as it was";
+}
+
+// The hero walked through a wall a script had opened and was saved in the
+// passage: after the load he stands there again, not at the map's start.
+TEST_F(RpgHostSavesTest, ThePlayerIsBackOnTheCellAScriptOpened) {
+  services.files["game2d/map/hall"] = RpgSavesCorridor();
+  LoadCorridor();
+  ASSERT_TRUE(host.SetTile(-1, 5, 1, 0));
+  for (int i = 0; i < 240 && (host.world.PlayerCellX() < 5 || host.world.IsPlayerMoving()); ++i) {
+    host.world.Step(Game2DInputFrame{i < 120 ? 1.0f : 0.0f, 0, 0, 0}, 1.0f / 60.0f);
+  }
+  ASSERT_EQ(host.world.PlayerCellX(), 5) << "the opened cell is walked onto";
+  const Game2DResumeState read = SavedInConversation();
+
+  host.ResetFieldMode();
+  std::string error;
+  ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
+  EXPECT_EQ(host.world.PlayerCellX(), 5);
+  EXPECT_EQ(host.world.PlayerCellY(), 1);
+  EXPECT_EQ(host.world.PlayerFacing(), rpg::kFieldRight);
+  EXPECT_TRUE(host.world.IsWalkableCell(5, 1)) << "and the passage is open around him";
 }
 
 TEST_F(RpgHostSavesTest, TileChangesReachTheMapAndDoneNamesTheGameWithinTheFrame) {

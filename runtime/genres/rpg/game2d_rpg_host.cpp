@@ -434,7 +434,10 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
   if (!mapLoaded || currentMap != name) {
     if (!LoadMap(name, {}, error)) return false;
   }
-  if (mapLoaded && PlaceAtSaved(x, y, facing)) {
+  // The saved cell may be one that the save's own tile changes opened, so
+  // it is taken as it is, not tested against the map as read.
+  const std::int32_t column = RpgHostCell(x, map.tileWidth), row = RpgHostCell(y - 1.0f, map.tileHeight);
+  if (mapLoaded && world.TeleportPlayer(column, row, facing)) {
     // The party stands behind the player where it stood, not under him.
     std::vector<rpg::Point2> trail, at;
     std::vector<std::int32_t> faces;
