@@ -198,6 +198,9 @@ void AutoCursor(const ImageConfirmDialog& dialog) {
   const double s = dialog.scale();
   const int x = static_cast<int>(((r.left + r.right) / 2) * s + 0.5) + dialog.offsetX();
   const int y = static_cast<int>(((r.top + r.bottom) / 2) * s + 0.5) + dialog.offsetY();
+  DebugOut("[ImageConfirmDialog] autoCursor: btn=(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + ") -> screen=(" + std::to_string(x) + "," +
+           std::to_string(y) + ")\n");
   DiagLog::Writef("[ダイアログ] 自動カーソル移動 -> 画面(%d,%d) 枠=(%ld,%ld)-(%ld,%ld)\n", x, y,
                   static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
                   static_cast<long>(r.bottom));

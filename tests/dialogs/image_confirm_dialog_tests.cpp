@@ -450,6 +450,7 @@ TEST_F(ImageConfirmOverWindowTest, TheAutoMoveSettingAimsThePointerAtTheDefaultB
     EXPECT_EQ(Ask([] { EXPECT_TRUE(InjectInputEvent(test::Key(0x1B))); }, &shown), kDialogResultNo);
     EXPECT_TRUE(shown);
     EXPECT_EQ(log.Contains("[ダイアログ] 自動カーソル移動 -> 画面("), on) << log.Text();
+    EXPECT_EQ(log.Contains("[ImageConfirmDialog] autoCursor: btn=("), on) << "the debug output names the button too";
     EXPECT_EQ(log.Contains("[ダイアログ] 自動カーソル: 有効=0"), !on);
   }
   UserConfig::Instance().SetMouseAutoMove(true);

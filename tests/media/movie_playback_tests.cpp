@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/key_state.h"
 #include "platform/pump.h"
 #include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/startup_prefetch.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/image/image_loader.h"
@@ -81,6 +83,27 @@ TEST_F(MoviePlaybackTest, AMissingMp4PlaysTheWmvBesideItUnderTheGivenName) {
   EXPECT_TRUE(PollQuenmoviePlaying());
   EXPECT_FALSE(Movie::Play("ed.mp4", 0, 0, -1, false)) << "no file under any extension";
   EXPECT_EQ(GetCurrentMovieName(), "");
+}
+
+// A logo movie played while the start is recorded is read ahead on the next
+// start, like the scripts and pictures of the start.
+TEST_F(MoviePlaybackTest, AMoviePlayedDuringTheRecordedStartIsOnTheNextStartsList) {
+  ResetStartupPrefetchForTests();
+  SetStartupPrefetchDirectory(m_game.path());
+  m_game.Put("movie/logo.mp4", "movie");
+  StartStartupPrefetch();
+  EXPECT_TRUE(Movie::Play("movie/logo", 0, 0, -1, false));
+  StopMovie();
+  EndStartupPrefetchRecording("first frame");
+  ResetStartupPrefetchForTests();
+  SetStartupPrefetchDirectory(m_game.path());
+  StartStartupPrefetch();
+  const std::vector<std::string> list = GetPrefetchListOfPreviousStart();
+  JoinStartupPrefetch();
+  ResetStartupPrefetchForTests();
+  EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& path) {
+    return EndsWith(path, "/movie/logo.mp4");
+  })) << "list of " << list.size();
 }
 
 TEST_F(MoviePlaybackTest, APathLeavingTheGameIsRefusedBeforeTheLibraryIsBound) {

@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/prefetch_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -259,7 +260,11 @@ bool Movie::Play(const std::string& path, int x, int y, int /*reserved*/, bool a
                          "setAllowedPlugins に入っているか確認すること。");
   }
   const std::string requested = target;
-  if (std::string resolved; StorageResolver::Instance().ResolvePath(target, &resolved)) target = resolved;
+  if (std::string resolved; StorageResolver::Instance().ResolvePath(target, &resolved)) {
+    target = resolved;
+    // A movie of the start (a logo) is read ahead on the next one.
+    if (PrefetchPathHook record = RecordPrefetchFile.load()) record(Utf8ToWide(resolved).c_str(), nullptr);
+  }
   EnsureTheoraForOgv(target);
   std::string entry;
   PreparePackedMovie(&target, &entry, true);
