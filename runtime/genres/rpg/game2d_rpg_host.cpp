@@ -408,10 +408,10 @@ void Game2DRpgHost::SetTestPlayMap(const std::string& name, MapTextSource source
   }
 }
 
-bool Game2DRpgHost::PlaceAtSaved(float x, float y, std::int32_t direction) {
+bool Game2DRpgHost::PlaceAtSaved(float x, float y, std::int32_t direction, bool walkable_only) {
   const std::int32_t column = RpgHostCell(x, map.tileWidth);
   const std::int32_t row = RpgHostCell(y - 1.0f, map.tileHeight);
-  if (!world.IsWalkableCell(column, row)) return false;
+  if (walkable_only && !world.IsWalkableCell(column, row)) return false;
   return world.TeleportPlayer(column, row, direction);
 }
 
@@ -436,8 +436,7 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
   }
   // The saved cell may be one that the save's own tile changes opened, so
   // it is taken as it is, not tested against the map as read.
-  const std::int32_t column = RpgHostCell(x, map.tileWidth), row = RpgHostCell(y - 1.0f, map.tileHeight);
-  if (mapLoaded && world.TeleportPlayer(column, row, facing)) {
+  if (mapLoaded && PlaceAtSaved(x, y, facing, false)) {
     // The party stands behind the player where it stood, not under him.
     std::vector<rpg::Point2> trail, at;
     std::vector<std::int32_t> faces;

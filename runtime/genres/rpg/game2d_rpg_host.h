@@ -391,8 +391,8 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
  private:
   void CopyDoneToWorld();
   /// Places the player at a saved position in pixels; false when the cell
-  /// cannot be stood on.
-  bool PlaceAtSaved(float x, float y, std::int32_t direction);
+  /// lies outside the map, or cannot be stood on and `walkable_only` is set.
+  bool PlaceAtSaved(float x, float y, std::int32_t direction, bool walkable_only = true);
 };
 
 /// Opens the message scene with the text: not nested, it closes back onto
