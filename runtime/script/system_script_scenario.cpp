@@ -344,10 +344,12 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     return true;
   }
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");
+  DebugLog("[シナリオ] " + verb + " BindShowText(true)、HideImage()、実行開始\n");
   DrawFrameUnderCurtain();
   ClearQuitRequest();
   DebugLog("[シナリオ] " + verb + " 終了要求フラグリセット完了\n");
   BindForScenario();
+  DebugLog("[シナリオ] " + verb + " BindShowText(true) + MenuBar mode check\n");
   ResetSceneTransitionState();
   DebugLog("[Scenario] " + verb + " clearing all layers before scenario start...\n");
   ClearScreenForScenario();

@@ -50,6 +50,28 @@ TEST_F(ScenarioTest, ChainedCrossFileJumpsRunThreeFiles) {
   ClearQuitRequest();
 }
 
+// A scenario run writes its steps to the debug log in the order it takes
+// them.
+TEST_F(ScenarioTest, ARunLogsItsStepsInOrder) {
+  Write("script/scenario/a.txt", "setvar a 1");
+  DebugCapture log;
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("System.jumpScenario(\"scenario/a\")", result)) << result;
+  ClearQuitRequest();
+  const std::string text = log.Text();
+  std::size_t at = 0;
+  for (const char* line : {"[シナリオ] System.jumpScenario リクエスト: scenario/a",
+                           "[シナリオ] System.jumpScenario 読み込み完了: scenario/a.txt (10 バイト)",
+                           "[シナリオ] System.jumpScenario BindShowText(true)、HideImage()、実行開始",
+                           "[シナリオ] System.jumpScenario 終了要求フラグリセット完了",
+                           "[シナリオ] System.jumpScenario BindShowText(true) + MenuBar mode check",
+                           "[Scenario] System.jumpScenario clearing all layers before scenario start...",
+                           "[Scenario] System.jumpScenario Execute done ok=1"}) {
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << text;
+  }
+}
+
 // The visual state of a quick load, once the scenario puts it back, is
 // followed by the roguelike genre's quick-load entry (the stand-in genre
 // library of tests/plugins logs its calls); the state of any other load is
