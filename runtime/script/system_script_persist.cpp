@@ -9,6 +9,7 @@
 #include "runtime/save/visual_state_services.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_wait.h"
 
@@ -34,7 +35,7 @@ bool Present(const char* text) { return text != nullptr && *text != '\0'; }
 void SetMark(const std::string& prefix, const char* path) {
   SystemScriptEngine* engine = SystemScriptEngine::Instance();
   if (engine == nullptr || !Present(path)) return;
-  const std::string stem = FileStemForMark(path);
+  const std::string stem = FileStemForSeenMark(path);
   if (stem.empty()) return;
   const std::string name = prefix + stem;
   if (engine->GetSysFlag(name) == 1) return;
@@ -238,14 +239,6 @@ void SystemScriptEngine::OverlayAuthorDefaults() {
 }
 
 // ---- bridges ----
-
-std::string FileStemForMark(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  std::string part = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = part.rfind('.');
-  if (dot != std::string::npos && dot != 0) part.resize(dot);
-  return part;
-}
 
 bool RunScriptFile(const char* path) {
   SystemScriptEngine* engine = SystemScriptEngine::Instance();

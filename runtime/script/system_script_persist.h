@@ -45,8 +45,5 @@ void MarkAssetSeen(const char* kind, const char* path);
 void MarkBgmHeard(const char* path);
 /// The system flag "voice." + file stem := 1.
 void MarkVoiceHeard(const char* path);
-/// The name after the last '/' or '\', without its extension (a leading
-/// only dot stays); empty when the path ends in a separator.
-std::string FileStemForMark(const std::string& path);
 
 }  // namespace torvex
