@@ -41,7 +41,10 @@ constexpr const char* kEditPanel = "data1/extra/chara/dialog_panel";
 }  // namespace
 
 std::string FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps) {
-  steps = std::max(1, steps);
+  // The window's fill has 256 alpha levels: more steps than 255 show
+  // nothing more, and each one renders the window.
+  constexpr std::int32_t kMostFadeSteps = 255;
+  steps = std::clamp(steps, 1, kMostFadeSteps);
   durationMs = std::max(0, durationMs);
   const double start = std::clamp(static_cast<double>(GetBackgroundOpacity()), 0.0, 1.0);
   target = std::clamp(target, 0.0, 1.0);

@@ -119,6 +119,18 @@ TEST_F(MessageWindowApiTest, WindowRowsAnswerTheirTextsAndCounts) {
   EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("0.5"), Arg("0"), Arg("5")}),
             "System.messageWindow.fadeOpacity from 1.000000 to 0.500000 in 0ms");
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
+  // Each step renders the window once; a script's huge count is held to the
+  // 255 steps the fill's alpha can show.
+  const auto renders = [this](const char* steps) {
+    const std::int32_t before = GetMessageWindowChangeCounter();
+    EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("0.5"), Arg("0"), Arg(steps)}),
+              "System.messageWindow.fadeOpacity from 0.500000 to 0.500000 in 0ms");
+    return GetMessageWindowChangeCounter() - before;
+  };
+  const std::int32_t one = renders("1");
+  ASSERT_GT(one, 0);
+  EXPECT_EQ(renders("255"), 255 * one);
+  EXPECT_EQ(renders("100000"), 255 * one);
   EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("1")}, false),
             "System.messageWindow.fadeOpacity requires targetOpacity, durationMs[, steps]");
   EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg("2"), Arg("3")}, false),

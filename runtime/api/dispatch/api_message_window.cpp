@@ -517,7 +517,7 @@ constexpr ApiMethod kMessageWindowRows[] = {
     //   background's colour, #RRGGBB or #AARRGGBB
     {"messageWindow.setBackgroundColor", &SetBackgroundColor},
     // args: target: real = 1, durationMs: int = 0, steps: int = 30; answer: the fade's report; does: fades the window
-    //   background's opacity to the target over the time, in the steps
+    //   background's opacity to the target over the time, in the steps (1 to 255)
     {"messageWindow.fadeOpacity", &FadeOpacity},
     // args: family: text, size: real = 24, bold: bool = false, color: text = none, shadow: bool = true, shadowColor:
     //   text = none, shadowX: int = 2, shadowY: int = 2; answer: "System.messageWindow.setFont ok", else "... failed";
