@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/api_test_util.h"
+#include "platform/debug_output.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save.h"
 
@@ -29,6 +30,14 @@ TEST_F(SaveLocationRowsTest, ModeRootIdAndRedirect) {
 
   EXPECT_FALSE(Call("System", "setSaveRoot", {Arg("desktop")}));
   EXPECT_EQ(m_result, "[Line 1] System.setSaveRoot invalid kind: desktop");
+  // A long word is quoted in part, in the answer and on the debug output.
+  {
+    DebugCapture capture;
+    EXPECT_FALSE(Call("System", "setSaveRoot", {Arg(std::string(5000, 'k'))}));
+    EXPECT_EQ(m_result, "[Line 1] System.setSaveRoot invalid kind: " + std::string(64, 'k') + "…");
+    EXPECT_TRUE(capture.Contains("invalid value: \"" + std::string(64, 'k') + "…\"\n")) << capture.Text().size();
+    EXPECT_FALSE(capture.Contains(std::string(65, 'k')));
+  }
   ASSERT_TRUE(Call("System", "setSaveProduct", {Arg("Maker"), Arg("Game")}));
   EXPECT_EQ(GetSaveBrandName(), u"Maker");
 

@@ -10,6 +10,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
 
 namespace torvex {
 namespace {
@@ -34,7 +35,7 @@ bool SetSaveRoot(ApiCall& c) {
   if (kind.empty()) return c.Fail("System.setSaveRoot requires non-empty kind");
   bool answer = true;
   if (SkippedForRedirect(c, "setSaveRoot", &answer)) return answer;
-  if (!SetSaveRootKindFromString(kind)) return c.Fail("System.setSaveRoot invalid kind: " + kind);
+  if (!SetSaveRootKindFromString(kind)) return c.Fail("System.setSaveRoot invalid kind: " + LogExcerpt(kind, 64));
   SaveDiag("setSaveRoot: " + kind + " dir=" + Dir() + " sys=" + Quoted(GetSystemDataPath()));
   return c.Ok("System.setSaveRoot ok: " + kind + " dir=" + Dir());
 }

@@ -7,6 +7,7 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
@@ -74,7 +75,7 @@ bool SetSaveRootKindFromString(std::string_view word) {
   }
   std::int32_t kind = 0;
   if (!ParseSaveRootKind(Utf8ToWide(word), &kind)) {
-    DebugOut("[SystemSave] SetSaveRootKindFromString: invalid value: \"" + std::string(word) + "\"\n");
+    DebugOut("[SystemSave] SetSaveRootKindFromString: invalid value: \"" + LogExcerpt(word, 64) + "\"\n");
     return false;
   }
   SaveIdentity::SetSaveRootKind(kind);
